@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace ovo::gltf {
+
+// The drive and directory of a path, ending with its separator ("\" or "/"); empty when the
+// path has neither. C:\work\out\scene.gltf gives C:\work\out\ .
+std::string getFileDirectory(const std::string& path);
+
+}  // namespace ovo::gltf
