@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace ovo {
+class Node;
+class Animation;
+}
+
+using AnimationList = std::vector<std::shared_ptr<ovo::Animation>>;
+
+// The keyed animation of the host scene for the nodes under the scene root: the transform
+// and skin animations first, then the blend-shape weight animations.
+AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root);
+
+// Append the "Skin:" and "Transform:" animations.
+void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root);
+
+// Append the "Morph:" animations.
+void createMorphWeightAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root);
