@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <maya/MDagPath.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
+#include <maya/MString.h>
+
+#include "maya/material_cache.h"
+
+struct TextureFileTable;
+
+namespace ovo {
+class Node;
+}
+
+// Turns one host mesh shape into finished scene-model nodes: reads its node chain, gives the mesh
+// node one material per shading group (each group read once per export, through the cache, with
+// its textures registered for copying under their output names), prepares and splits the mesh by
+// material, and appends the result to the node list. In the per-mesh mode a mesh whose node heads
+// its chain is also written, one .gltf per part, each in its own folder under the working folder.
+// A mesh whose transform or an ancestor is hidden adds nothing and succeeds, unless hidden nodes
+// are exported.
+MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
+                       std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
+                       const MDagPath& meshPath);
+
+// The node at the end of the first-child chain (the node itself when it has no children).
+std::shared_ptr<ovo::Node> getDeepestFirstChild(const std::shared_ptr<ovo::Node>& node);
+
+// m x M(node) x M(first child) x ... down the first-child chain.
+glm::mat4 accumulateChainMatrix(const std::shared_ptr<ovo::Node>& node, const glm::mat4& m);
+
+// True when the node and every node of its first-child chain are visible.
+bool isChainVisible(const std::shared_ptr<ovo::Node>& node);
+
+// The node of the tree that has the given node (the same object) among its children, or empty.
+std::shared_ptr<ovo::Node> findParentNode(const std::shared_ptr<ovo::Node>& root, const std::shared_ptr<ovo::Node>& node);
+
+// The shading groups of the mesh's first instance and one group index per host face (-1 for a
+// face without one).
+void getMeshShaders(const MDagPath& meshPath, std::vector<MObject>& shadingGroups, std::vector<int>& faceGroupIndices);
