@@ -1,0 +1,103 @@
+#include <algorithm>
+#include <cstddef>
+
+#include "model/mesh_preparation.h"
+#include "model/morph_target_conform.h"
+#include "model/vector_math.h"
+
+namespace ovo {
+
+namespace {
+
+// New index of every element that some non-negative entry of indices names,
+// -1 for the others; kept elements keep their order.
+std::vector<int> renumberUsed(const std::vector<int>& indices, std::size_t elementCount, std::size_t& keptCount) {
+    std::vector<int> newIndex(elementCount, -1);
+    for (int i : indices) {
+        if (i >= 0 && static_cast<std::size_t>(i) < elementCount) newIndex[i] = 0;
+    }
+    int next = 0;
+    for (int& slot : newIndex) {
+        if (slot == 0) slot = next++;
+    }
+    keptCount = static_cast<std::size_t>(next);
+    return newIndex;
+}
+
+template <typename T>
+std::vector<T> keepUsed(std::vector<T>& list, const std::vector<int>& newIndex, std::size_t keptCount) {
+    std::vector<T> kept;
+    kept.reserve(keptCount);
+    for (std::size_t i = 0; i < newIndex.size() && i < list.size(); ++i) {
+        if (newIndex[i] >= 0) kept.push_back(std::move(list[i]));
+    }
+    return kept;
+}
+
+// Negative entries stay as they are; entries beyond the list (never produced by
+// the readers) become -1 rather than pointing at some other element.
+void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newIndex) {
+    for (int& i : indices) {
+        if (i < 0) continue;
+        i = static_cast<std::size_t>(i) < newIndex.size() ? newIndex[i] : -1;
+    }
+}
+
+void compactPositions(Mesh& mesh) {
+    std::size_t kept = 0;
+    const auto newIndex = renumberUsed(mesh.positionIndices, mesh.positions.size(), kept);
+    mesh.positions = keepUsed(mesh.positions, newIndex, kept);
+    if (mesh.skinWeight) {
+        mesh.skinWeight->vertexWeights = keepUsed(mesh.skinWeight->vertexWeights, newIndex, kept);
+    }
+    if (mesh.morphTargets) {
+        for (auto& target : mesh.morphTargets->targets) {
+            if (target) target->positions = keepUsed(target->positions, newIndex, kept);
+        }
+    }
+    applyRenumbering(mesh.positionIndices, newIndex);
+}
+
+void compactTexcoords(Mesh& mesh) {
+    const auto& indices = mesh.texcoordIndices;
+    if (!indices.empty() && std::all_of(indices.begin(), indices.end(), [](int i) { return i < 0; })) {
+        mesh.texcoords.clear();
+    }
+    if (mesh.texcoords.empty()) {
+        mesh.texcoordIndices.assign(mesh.positionIndices.size(), -1);
+        return;
+    }
+    std::size_t kept = 0;
+    const auto newIndex = renumberUsed(mesh.texcoordIndices, mesh.texcoords.size(), kept);
+    mesh.texcoords = keepUsed(mesh.texcoords, newIndex, kept);
+    applyRenumbering(mesh.texcoordIndices, newIndex);
+}
+
+void compactNormals(Mesh& mesh) {
+    if (mesh.normals.empty()) {
+        mesh.normalIndices.assign(mesh.positionIndices.size(), -1);
+        return;
+    }
+    for (auto& n : mesh.normals) n = normalizedOrDefault(n);
+    std::size_t kept = 0;
+    const auto newIndex = renumberUsed(mesh.normalIndices, mesh.normals.size(), kept);
+    mesh.normals = keepUsed(mesh.normals, newIndex, kept);
+    if (mesh.morphTargets) {
+        for (auto& target : mesh.morphTargets->targets) {
+            if (target) target->normals = keepUsed(target->normals, newIndex, kept);
+        }
+    }
+    applyRenumbering(mesh.normalIndices, newIndex);
+}
+
+}  // namespace
+
+bool compactMesh(const std::shared_ptr<Mesh>& mesh) {
+    conformDeformersToMesh(*mesh);
+    compactPositions(*mesh);
+    compactTexcoords(*mesh);
+    compactNormals(*mesh);
+    return true;
+}
+
+}  // namespace ovo

@@ -1,0 +1,114 @@
+#include "model/node_tree.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace ovo {
+
+namespace {
+
+// Byte order with bytes read as signed 8-bit characters (0x80 and above sort
+// before ASCII), a proper prefix before the longer text.
+bool signedByteLess(const std::string& a, const std::string& b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<signed char>(a[i]);
+        const auto cb = static_cast<signed char>(b[i]);
+        if (ca != cb) return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
+bool nodePathLess(const NodePathEntry& a, const NodePathEntry& b) {
+    if (a.parts.size() != b.parts.size()) return a.parts.size() < b.parts.size();
+    for (std::size_t i = 0; i < a.parts.size(); ++i) {
+        if (a.parts[i] != b.parts[i]) return signedByteLess(a.parts[i], b.parts[i]);
+    }
+    return false;
+}
+
+void insertNodeByPath(const std::shared_ptr<Node>& parent, const std::vector<std::string>& components,
+                      const std::shared_ptr<Node>& node) {
+    // A path without components names no place in the tree.
+    if (components.empty()) return;
+    auto& children = parent->getChildren();
+    auto match = std::find_if(children.begin(), children.end(),
+                              [&](const std::shared_ptr<Node>& child) { return child->name == components.front(); });
+    if (match == children.end()) {
+        if (components.size() == 1) parent->addChild(node);
+        return;
+    }
+    if (components.size() > 1) {
+        const std::vector<std::string> rest(components.begin() + 1, components.end());
+        insertNodeByPath(*match, rest, node);
+    }
+}
+
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    if (delimiter.empty()) {
+        if (!text.empty()) pieces.push_back(text);
+        return pieces;
+    }
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t found = text.find(delimiter, position);
+        const std::size_t end = found == std::string::npos ? text.size() : found;
+        if (end > position) pieces.push_back(text.substr(position, end - position));
+        if (found == std::string::npos) break;
+        position = found + delimiter.size();
+    }
+    return pieces;
+}
+
+std::shared_ptr<Bound> computeNodeBound(const std::shared_ptr<Node>& node) {
+    if (node->getBound()) return node->getBound();
+    glm::vec3 min(FLT_MAX), max(-FLT_MAX);
+    for (const auto& child : node->getChildren()) {
+        const auto box = computeNodeBound(child);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(min[axis] < box->min[axis])) min[axis] = box->min[axis];
+            if (!(max[axis] > box->max[axis])) max[axis] = box->max[axis];
+        }
+    }
+    auto bound = std::make_shared<Bound>(min, max);
+    node->setBound(bound);
+    return bound;
+}
+
+void collectNodesPreOrder(std::vector<std::shared_ptr<Node>>& out, const std::shared_ptr<Node>& node) {
+    out.push_back(node);
+    for (const auto& child : node->getChildren()) collectNodesPreOrder(out, child);
+}
+
+void collectNodesPostOrder(std::vector<std::shared_ptr<Node>>& out, const std::shared_ptr<Node>& node) {
+    for (const auto& child : node->getChildren()) collectNodesPostOrder(out, child);
+    out.push_back(node);
+}
+
+std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes) {
+    auto root = std::make_shared<Node>();
+    root->getTransform()->reset();
+    root->setVisibility(true);
+
+    std::vector<NodePathEntry> entries;
+    entries.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        NodePathEntry entry{node, splitString(node->getPath(), "|")};
+        // A node whose path has no component has no name or place to take; it
+        // is left out like any other node whose place is not in the tree.
+        if (entry.parts.empty()) continue;
+        node->setName(entry.parts.back());
+        entries.push_back(std::move(entry));
+    }
+    // Stable, so that of several nodes with one path the first listed wins.
+    std::stable_sort(entries.begin(), entries.end(), nodePathLess);
+    for (const auto& entry : entries) insertNodeByPath(root, entry.parts, entry.node);
+
+    computeNodeBound(root);
+    return root;
+}
+
+}  // namespace ovo
