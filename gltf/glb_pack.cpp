@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <utility>
+
+#include "gltf/file_directory.h"
+#include "gltf/glb.h"
+
+namespace ovo::gltf {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x46546C67;      // "glTF"
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kJsonChunkType = 0x4E4F534A;  // "JSON"
+constexpr std::uint32_t kBinChunkType = 0x004E4942;   // "BIN\0"
+constexpr std::uint64_t kHeaderAndChunkHeaders = 12 + 8 + 8;
+constexpr std::size_t kCopyBlockSize = 1024;
+
+std::uint64_t roundUpTo4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
+
+void writeUint32(std::ostream& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+    out.write(bytes, 4);
+}
+
+void writeFill(std::ostream& out, char fill, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) out.put(fill);
+}
+
+// Copies exactly `size` bytes, so a file that shrank since it was measured cannot shift every
+// byte after it.
+bool copyFileBytes(std::ostream& out, const ChunkFile& file) {
+    std::ifstream in(file.path, std::ios::binary);
+    if (!in) return false;
+    std::array<char, kCopyBlockSize> block{};
+    std::uint64_t remaining = file.size;
+    while (remaining > 0) {
+        const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(remaining, block.size()));
+        in.read(block.data(), want);
+        if (in.gcount() != want) return false;
+        out.write(block.data(), want);
+        remaining -= static_cast<std::uint64_t>(want);
+    }
+    return static_cast<bool>(out);
+}
+
+bool isImageListWellFormed(const picojson::value& images) {
+    if (!images.is<picojson::array>()) return false;
+    for (const auto& image : images.get<picojson::array>()) {
+        if (!image.is<picojson::object>()) return false;
+        const auto& fields = image.get<picojson::object>();
+        const auto uri = fields.find("uri");
+        if (uri == fields.end() || !uri->second.is<std::string>()) return false;
+    }
+    return true;
+}
+
+picojson::value makeCount(std::uint64_t n) { return picojson::value(static_cast<std::int64_t>(n)); }
+
+}  // namespace
+
+bool writeGlb(picojson::object& root, std::ostream& out, const std::string& directory) {
+    // Every refusal comes before the document is touched, so a refused document stays as it was.
+    const auto buffers = root.find("buffers");
+    if (buffers == root.end() || !buffers->second.is<picojson::array>()) return false;
+    auto& bufferList = buffers->second.get<picojson::array>();
+    if (bufferList.empty() || !bufferList.front().is<picojson::object>()) return false;
+    auto& buffer = bufferList.front().get<picojson::object>();
+    const auto bufferUri = buffer.find("uri");
+    if (bufferUri == buffer.end() || !bufferUri->second.is<std::string>()) return false;
+    const auto views = root.find("bufferViews");
+    if (views == root.end() || !views->second.is<picojson::array>()) return false;
+    const auto images = root.find("images");
+    if (images != root.end() && !isImageListWellFormed(images->second)) return false;
+
+    // The existing buffer views point into the buffer file, so it must lead the BIN chunk; without
+    // it they would point into image bytes.
+    ChunkFileList files;
+    std::uint64_t offset = addChunkFile(files, directory + bufferUri->second.get<std::string>());
+    if (files.empty()) return false;
+    buffer.erase("uri");
+
+    auto& viewList = views->second.get<picojson::array>();
+    if (images != root.end()) {
+        for (auto& imageValue : images->second.get<picojson::array>()) {
+            auto& image = imageValue.get<picojson::object>();
+            const std::string path = directory + image["uri"].get<std::string>();
+            const std::uint64_t size = addChunkFile(files, path);
+            if (size == 0) continue;  // unreadable or empty: stays an outside reference
+            image["bufferView"] = makeCount(viewList.size());
+            image["mimeType"] = picojson::value(getImageMimeType(path));
+            image.erase("uri");
+            picojson::object view;
+            view["buffer"] = makeCount(0);
+            view["byteLength"] = makeCount(size);
+            view["byteOffset"] = makeCount(offset);
+            viewList.emplace_back(std::move(view));
+            offset += size;
+        }
+    }
+    buffer["byteLength"] = makeCount(offset);
+
+    picojson::value document(std::move(root));
+    const std::string json = document.serialize();
+    root = std::move(document.get<picojson::object>());
+
+    const std::uint64_t jsonLength = roundUpTo4(json.size());
+    const std::uint64_t binTotal = getTotalChunkSize(files);
+    const std::uint64_t binLength = roundUpTo4(binTotal);
+    const std::uint64_t totalLength = kHeaderAndChunkHeaders + jsonLength + binLength;
+    // Every length and offset of the container is a 32-bit field; a larger file would be corrupt.
+    if (totalLength > std::numeric_limits<std::uint32_t>::max()) return false;
+
+    writeUint32(out, kMagic);
+    writeUint32(out, kVersion);
+    writeUint32(out, static_cast<std::uint32_t>(totalLength));
+    writeUint32(out, static_cast<std::uint32_t>(jsonLength));
+    writeUint32(out, kJsonChunkType);
+    out.write(json.data(), static_cast<std::streamsize>(json.size()));
+    writeFill(out, ' ', jsonLength - json.size());
+    writeUint32(out, static_cast<std::uint32_t>(binLength));
+    writeUint32(out, kBinChunkType);
+    for (const auto& file : files) {
+        if (!copyFileBytes(out, file)) return false;
+    }
+    writeFill(out, '\0', binLength - binTotal);
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath) {
+    std::ifstream in(gltfPath);
+    if (!in) return false;
+    picojson::value document;
+    try {
+        // The parser throws on a number too large for a double (1e999) instead of reporting it.
+        if (!picojson::parse(document, in).empty()) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!document.is<picojson::object>()) return false;
+
+    std::ofstream out(glbPath, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    const bool written = writeGlb(document.get<picojson::object>(), out, getFileDirectory(gltfPath));
+    out.close();
+    return written && !out.fail();
+}
+
+}  // namespace ovo::gltf
