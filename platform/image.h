@@ -1,0 +1,25 @@
+// A decoded image: 8-bit samples, rows packed top to bottom, channels interleaved
+// (1 gray, 2 gray and alpha, 3 RGB, 4 RGBA).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ovo::platform {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * channels bytes
+};
+
+// Bounds for images this layer decodes. A header claiming more is treated as corrupt, so that
+// a damaged or hostile file cannot make a decoder reserve gigabytes before it finds out that
+// the data is missing. 16384 x 16384 pixels still fit, as does a 32768-pixel-wide strip.
+constexpr int kMaxImageSide = 32768;
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
+
+bool isSupportedImageSize(long long width, long long height);
+
+}  // namespace ovo::platform

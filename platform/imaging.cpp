@@ -1,0 +1,80 @@
+#include "platform/imaging.h"
+
+#include "platform/staged_file.h"
+#include "platform/stb_image_codec.h"
+#include "platform/tiff_image_codec.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+namespace ovo::platform {
+
+namespace {
+
+enum Codec : int { kNoCodec = 0, kBmpCodec, kJpegCodec, kTiffCodec, kPngCodec };
+
+// The JPEG quality an encoder uses when it is given no parameters.
+constexpr int kDefaultJpegQuality = 75;
+
+enum class FileKind { Unknown, Tiff, Bmp, Png, Jpeg, Gif };
+
+FileKind sniffFileKind(const std::string& path) {
+    if (hasTiffSignature(path)) return FileKind::Tiff;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[8] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    const std::streamsize got = file.gcount();
+    if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return FileKind::Png;
+    if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return FileKind::Jpeg;
+    if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) {
+        return FileKind::Gif;
+    }
+    if (got >= 2 && head[0] == 'B' && head[1] == 'M') return FileKind::Bmp;
+    return FileKind::Unknown;
+}
+
+}  // namespace
+
+const std::vector<ImageEncoderInfo>& getImageEncoders() {
+    static const std::vector<ImageEncoderInfo> encoders = {
+        {EncoderClsid{kBmpCodec}, u"image/bmp"},
+        {EncoderClsid{kJpegCodec}, u"image/jpeg"},
+        {EncoderClsid{kTiffCodec}, u"image/tiff"},
+        {EncoderClsid{kPngCodec}, u"image/png"},
+    };
+    return encoders;
+}
+
+bool loadImageFile(const std::string& path, Image& image) {
+    Image loaded;
+    bool ok = false;
+    switch (sniffFileKind(path)) {
+        case FileKind::Tiff: ok = decodeTiff(path, loaded); break;
+        case FileKind::Bmp:
+        case FileKind::Png:
+        case FileKind::Jpeg:
+        case FileKind::Gif: ok = decodeWithStb(path, loaded); break;
+        case FileKind::Unknown: break;
+    }
+    if (ok) image = std::move(loaded);
+    return ok;
+}
+
+bool saveImageFile(const Image& image, const std::string& path, const EncoderClsid& encoder) {
+    std::vector<std::uint8_t> bytes;
+    bool encoded = false;
+    switch (encoder.value) {
+        case kPngCodec: encoded = encodePng(image, bytes); break;
+        case kJpegCodec: encoded = encodeJpeg(image, kDefaultJpegQuality, bytes); break;
+        case kBmpCodec: encoded = encodeBmp(image, bytes); break;
+        case kTiffCodec: {
+            StagedFile staged(path);
+            return staged.ok() && encodeTiff(image, staged.descriptor()) && staged.commit(true);
+        }
+        default: return false;
+    }
+    return encoded && writeFileReplacing(path, bytes.data(), bytes.size());
+}
+
+}  // namespace ovo::platform

@@ -1,0 +1,37 @@
+// The imaging interface: load an image file, and save an image with the encoder that
+// belongs to a MIME type. Loading reads TIFF, BMP, PNG, JPEG and GIF (first frame), told
+// apart by their content; encoders exist for PNG, JPEG, BMP and TIFF. No library here
+// writes GIF, so there is no GIF encoder.
+#pragma once
+
+#include "platform/image.h"
+
+#include <string>
+#include <vector>
+
+namespace ovo::platform {
+
+// Identifies one installed encoder.
+struct EncoderClsid {
+    int value = 0;  // 0: no encoder
+    bool operator==(const EncoderClsid& other) const { return value == other.value; }
+};
+
+struct ImageEncoderInfo {
+    EncoderClsid clsid;
+    std::u16string mimeType;  // e.g. u"image/png"
+};
+
+// The installed encoders, in a fixed order.
+const std::vector<ImageEncoderInfo>& getImageEncoders();
+
+// False when the file cannot be read, is none of the five formats, is damaged, or its size is
+// outside isSupportedImageSize.
+bool loadImageFile(const std::string& path, Image& image);
+
+// Saves with the given encoder, replacing an existing file only once the new one is complete.
+// False for an unknown encoder, an empty image, or a file that cannot be written; a failed
+// save leaves no file behind and an existing file unchanged.
+bool saveImageFile(const Image& image, const std::string& path, const EncoderClsid& encoder);
+
+}  // namespace ovo::platform
