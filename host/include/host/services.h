@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include <maya/MPxFileTranslator.h>
 
 namespace host {
+
+class PluginObject;
 
 // ---- MEL text -------------------------------------------------------------------------------
 
@@ -165,13 +168,15 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     const PluginIdentity& identity() const { return identity_; }
 
-    // Calls uninitializePlugin and closes the module; false with a one-line error when the
-    // entry point fails (the module is closed all the same).
+    // Calls uninitializePlugin and closes the module. False with a one-line error when the entry
+    // point fails or leaves translators registered; those are dropped and the module is closed
+    // all the same, so that nothing refers into an unloaded module.
     bool unload(std::string* error = nullptr);
 
 private:
     friend bool loadPlugin(const std::string& path, LoadedPlugin& plugin, std::string* error);
     void* handle_ = nullptr;
+    std::shared_ptr<PluginObject> object_;
     PluginIdentity identity_;
 };
 

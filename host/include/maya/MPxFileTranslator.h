@@ -40,7 +40,4 @@ public:
     virtual MString filter() const;
     virtual bool canBeOpened() const;
     virtual MFileKind identifyFile(const MFileObject& file, const char* buffer, short bufferLen) const;
-
-    // The access mode of the read or write call in progress (kUnknownAccessMode outside one).
-    static FileAccessMode fileAccessMode();
 };
