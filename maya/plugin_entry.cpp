@@ -13,16 +13,7 @@
 #include "maya/translator.h"
 #include "model/options.h"
 
-// Maya's loader finds these three by name.
-#if defined(MLL_EXPORT)
-#define TARNWICK_EXPORT MLL_EXPORT
-#elif defined(_WIN32)
-#define TARNWICK_EXPORT extern "C" __declspec(dllexport)
-#else
-#define TARNWICK_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
-TARNWICK_EXPORT const char MApiVersion[] = "20180200";
+const char MApiVersion[] = "20180200";
 
 std::string defaultOptionsString()
 {
@@ -55,7 +46,7 @@ void printPluginBanner()
 
 }  // namespace
 
-TARNWICK_EXPORT MStatus initializePlugin(MObject obj)
+MStatus initializePlugin(MObject obj)
 {
     MFnPlugin plugin(obj, kVendorName, kProductVersion, "Any");
 
@@ -70,7 +61,7 @@ TARNWICK_EXPORT MStatus initializePlugin(MObject obj)
                                          defaults.c_str(), false, MFnPlugin::kDefaultDataLocation);
 }
 
-TARNWICK_EXPORT MStatus uninitializePlugin(MObject obj)
+MStatus uninitializePlugin(MObject obj)
 {
     MFnPlugin plugin(obj, "Unknown", "Unknown", "Any");
     return plugin.deregisterFileTranslator(kTranslatorName);

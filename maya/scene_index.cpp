@@ -8,11 +8,12 @@
 
 #include "model/bound.h"
 #include "model/node.h"
+#include "model/node_tree.h"
 
 namespace {
 
-// A node that no step gave a box (an ancestor or a joint) is described by the empty box;
-// coordinates that are not finite are clamped to the largest float so that the file stays JSON.
+// Coordinates that are not finite are clamped to the largest float so that the file stays JSON
+// (the empty box of a node with nothing below it spans an infinite diagonal).
 double jsonNumber(float value)
 {
     if (std::isnan(value)) return 0.0;
@@ -42,11 +43,11 @@ void makeNodeIndex(picojson::value& entry, const std::shared_ptr<ovo::Node>& nod
         children.push_back(childEntry);
     }
 
-    glm::vec3 min(FLT_MAX), max(-FLT_MAX);
-    if (const std::shared_ptr<ovo::Bound>& bound = node->getBound()) {
-        min = bound->getMin();
-        max = bound->getMax();
-    }
+    // A node that no step gave a box (an ancestor or a joint) is described by the box of its
+    // subtree, the empty box when nothing below it has one.
+    const std::shared_ptr<ovo::Bound> bound = node->getBound() ? node->getBound() : ovo::computeNodeBound(node);
+    const glm::vec3 min = bound->getMin();
+    const glm::vec3 max = bound->getMax();
 
     picojson::object& object = entry.get<picojson::object>();
     object["name"] = picojson::value(node->getName());

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "maya/material_cache.h"
+
+namespace ovo {
+class Node;
+}
+
+// Number the materials in the cache's key order ("_Index" 0, 1, 2, ...) and point every face of
+// every mesh under the nodes at its node's first material.
+void numberMaterials(MaterialCache& cache, const std::vector<std::shared_ptr<ovo::Node>>& nodes);
+
+// Flag each texture of the cached materials as present or not in the working folder.
+void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder);
+
+// Every node of the lists' subtrees, children first, each node object once (first meeting kept).
+std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std::shared_ptr<ovo::Node>>& nodes);
