@@ -1,0 +1,54 @@
+#include <cstring>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "gltf/object_register.h"
+#include "model/animation.h"
+#include "model/node.h"
+
+namespace ovo::gltf {
+
+void ObjectRegister::buildAll(const std::shared_ptr<ovo::Node>& root, bool writePlain, bool dracoDeclared) {
+    if (!root) return;
+    std::vector<NodePair> pairs;
+    collectNodes(pairs, root);
+
+    for (const auto& sceneSkin : root->getSkins()) addSkin(sceneSkin);
+
+    for (const auto& [writerNode, sceneNode] : pairs) {
+        if (writePlain) {
+            addMesh(writerNode, sceneNode, false);
+        } else if (dracoDeclared) {
+            addMesh(writerNode, sceneNode, true);
+        }
+    }
+
+    for (const auto& sceneAnimation : root->getAnimations()) addAnimation(sceneAnimation);
+}
+
+std::shared_ptr<Node> ObjectRegister::collectNodes(std::vector<NodePair>& pairs,
+                                                   const std::shared_ptr<ovo::Node>& sceneNode) {
+    auto node = addNode(sceneNode);
+    pairs.emplace_back(node, sceneNode);
+    for (const auto& child : sceneNode->getChildren()) {
+        if (child) node->children.push_back(collectNodes(pairs, child));
+    }
+    return node;
+}
+
+std::shared_ptr<Node> ObjectRegister::addNode(const std::shared_ptr<ovo::Node>& sceneNode) {
+    auto node = std::make_shared<Node>(sceneNode->getName(), static_cast<int>(nodes.size()));
+    node->uniqueName = sceneNode->getPath();
+    const auto& transform = sceneNode->getTransform();
+    if (transform && transform->isTRS()) {
+        node->transform->setTRS(transform->getTranslation(), transform->getRotation(), transform->getScale());
+    } else if (transform) {
+        const glm::mat4 m = transform->getMatrix();
+        std::memcpy(node->transform->matrix, glm::value_ptr(m), sizeof(node->transform->matrix));
+    }
+    nodesByName[node->uniqueName] = node;
+    nodes.push_back(node);
+    return node;
+}
+
+}  // namespace ovo::gltf

@@ -1,0 +1,47 @@
+// The entry of the glTF output: builds the writer records of a prepared scene, turns them into one
+// glTF 2.0 document and writes it as a .gltf text file with its .bin buffer beside it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <picojson.h>
+
+namespace ovo {
+class Node;
+class Options;
+}  // namespace ovo
+
+namespace ovo::gltf {
+
+class ObjectRegister;
+
+// writeGltfFiles with pretty-printing.
+bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+               const std::shared_ptr<ovo::Options>& options);
+
+// True only when both the document and its .bin file were written. Scene data that cannot be
+// written (a number that is not finite, a joint or animation target outside the tree, ...) gives
+// one line on the standard error stream, false, and no file. Never throws.
+bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+                    const std::shared_ptr<ovo::Options>& options, bool prettify);
+
+// Builds the writer records into reg and fills the document's sections (all but "asset" and the
+// extension lists). On scene data that cannot be written it prints one line and returns false.
+bool buildGltfJson(picojson::value& document, ObjectRegister& reg, const std::shared_ptr<ovo::Node>& root,
+                   bool writePlain, bool dracoDeclared);
+
+// True when no value's magnitude exceeds epsilon; a value that is not a number counts as nearly zero.
+bool isNearlyZero(const float* values, int count, float epsilon);
+
+// A JSON array of count numbers, each float widened to double.
+picojson::value makeNumberArray(const float* values, int count);
+
+// The drive and directory of a Windows-style path ("\" and "/" both separate), ending with its
+// separator; empty when the path has neither.
+std::string getDirectoryPart(const std::string& path);
+
+// The file name without directory and extension.
+std::string getFileStem(const std::string& path);
+
+}  // namespace ovo::gltf

@@ -1,0 +1,176 @@
+#include "gltf/material_json.h"
+
+#include <cmath>
+
+#include "gltf/gltf_writer.h"
+#include "gltf/object_register.h"
+#include "gltf/write_error.h"
+#include "model/material.h"
+#include "model/node.h"
+
+namespace ovo::gltf {
+
+namespace {
+
+picojson::value number(double value) { return picojson::value(value); }
+
+picojson::value factorArray(const ovo::Material& material, const char* factorName,
+                            std::initializer_list<const char*> keys) {
+    std::vector<float> values;
+    for (const char* key : keys) values.push_back(material.getFloat(key));
+    for (float v : values) {
+        if (!std::isfinite(v)) {
+            throw WriteError(std::string("Not a finite number in the ") + factorName + " of material \"" +
+                             material.getName() + "\".");
+        }
+    }
+    return makeNumberArray(values.data(), static_cast<int>(values.size()));
+}
+
+picojson::value factor(const ovo::Material& material, const char* key) {
+    const float v = material.getFloat(key);
+    if (!std::isfinite(v)) {
+        throw WriteError(std::string("Not a finite number in the ") + key + " of material \"" + material.getName() +
+                         "\".");
+    }
+    return number(v);
+}
+
+picojson::value textureReference(int textureIndex) {
+    picojson::object reference;
+    reference["index"] = number(textureIndex);
+    return picojson::value(std::move(reference));
+}
+
+picojson::value buildMaterial(const ovo::Material& material,
+                              const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
+    picojson::object pbr;
+    pbr["baseColorFactor"] = factorArray(material, "baseColorFactor",
+                                         {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"});
+    pbr["metallicFactor"] = factor(material, "metallicFactor");
+    pbr["roughnessFactor"] = factor(material, "roughnessFactor");
+
+    picojson::object object;
+    object["name"] = picojson::value(material.getName());
+    object["emissiveFactor"] = factorArray(material, "emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"});
+
+    if (auto baseColor = material.getTexture("BaseColor")) {
+        const int t = indexOfPointer(textures, baseColor);
+        if (t >= 0) pbr["baseColorTexture"] = textureReference(t);
+    }
+    if (auto normal = material.getTexture("Normal")) {
+        const int t = indexOfPointer(textures, normal);
+        if (t >= 0) object["normalTexture"] = textureReference(t);
+    }
+    object["pbrMetallicRoughness"] = picojson::value(std::move(pbr));
+    object["alphaMode"] = picojson::value(material.getFloat("BaseColor.A") >= 1.0f ? "OPAQUE" : "BLEND");
+    return picojson::value(std::move(object));
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ovo::Texture>> collectMaterialTextures(
+    const std::vector<std::shared_ptr<ovo::Material>>& materials) {
+    std::vector<std::shared_ptr<ovo::Texture>> textures;
+    for (const auto& material : materials) {
+        if (!material) continue;
+        for (const auto& slot : material->getTextureNames()) {
+            auto texture = material->getTexture(slot);
+            if (!texture || !texture->exists) continue;
+            if (indexOfPointer(textures, texture) < 0) textures.push_back(texture);
+        }
+    }
+    return textures;
+}
+
+std::vector<std::string> collectImagePaths(const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
+    std::vector<std::string> paths;
+    for (const auto& texture : textures) {
+        if (indexOfString(paths, texture->uri) < 0) paths.push_back(texture->uri);
+    }
+    return paths;
+}
+
+std::vector<std::string> collectImagePreloadUris(const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
+    std::vector<std::string> paths;
+    std::vector<std::string> preloadUris;
+    for (const auto& texture : textures) {
+        if (indexOfString(paths, texture->uri) < 0) {
+            paths.push_back(texture->uri);
+            preloadUris.push_back(texture->preloadUri);
+        }
+    }
+    return preloadUris;
+}
+
+int indexOfString(const std::vector<std::string>& list, const std::string& text) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int indexOfPointer(const std::vector<std::shared_ptr<ovo::Texture>>& list, const std::shared_ptr<ovo::Texture>& item) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == item) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void buildMaterialJson(picojson::value& document, ObjectRegister& reg, const std::shared_ptr<ovo::Node>& root) {
+    static const std::vector<std::shared_ptr<ovo::Material>> kNoMaterials;
+    const auto& materials = root ? root->getMaterials() : kNoMaterials;
+    const auto textures = collectMaterialTextures(materials);
+    const auto imagePaths = collectImagePaths(textures);
+    const auto preloadUris = collectImagePreloadUris(textures);
+
+    auto& sections = document.get<picojson::object>();
+
+    picojson::array textureArray;
+    for (const auto& texture : textures) {
+        const auto sampler = reg.getTextureSampler(texture);
+        const int source = indexOfString(imagePaths, texture->uri);
+        if (source < 0) continue;
+        picojson::object object;
+        object["sampler"] = number(sampler->index);
+        object["source"] = number(source);
+        textureArray.emplace_back(std::move(object));
+    }
+    if (!textureArray.empty()) sections["textures"] = picojson::value(std::move(textureArray));
+
+    picojson::array imageArray;
+    for (size_t i = 0; i < imagePaths.size(); ++i) {
+        picojson::object object;
+        object["name"] = picojson::value(getFileStem(imagePaths[i]));
+        object["uri"] = picojson::value(imagePaths[i]);
+        if (!preloadUris[i].empty()) {
+            picojson::object preload;
+            preload["uri"] = picojson::value(preloadUris[i]);
+            picojson::object extensions;
+            extensions["MVL_preloadUri"] = picojson::value(std::move(preload));
+            object["extensions"] = picojson::value(std::move(extensions));
+        }
+        imageArray.emplace_back(std::move(object));
+    }
+    if (!imageArray.empty()) sections["images"] = picojson::value(std::move(imageArray));
+
+    picojson::array samplerArray;
+    for (const auto& sampler : reg.samplers) {
+        picojson::object object;
+        object["minFilter"] = number(sampler->minFilter);
+        object["magFilter"] = number(sampler->magFilter);
+        object["wrapS"] = number(sampler->wrapS);
+        object["wrapT"] = number(sampler->wrapT);
+        samplerArray.emplace_back(std::move(object));
+    }
+    if (!samplerArray.empty()) sections["samplers"] = picojson::value(std::move(samplerArray));
+
+    picojson::array materialArray;
+    for (const auto& material : materials) {
+        static const ovo::Material kDefaultMaterial;
+        materialArray.push_back(buildMaterial(material ? *material : kDefaultMaterial, textures));
+    }
+    sections["materials"] = picojson::value(std::move(materialArray));
+}
+
+}  // namespace ovo::gltf

@@ -1,0 +1,229 @@
+#include "gltf/mesh_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "gltf/accessor_creation.h"
+#include "gltf/object_register.h"
+#include "model/mesh.h"
+#include "model/node.h"
+
+namespace ovo::gltf {
+
+namespace {
+
+constexpr AccessorLayout kIndexLayout{"SCALAR", kComponentUnsignedInt, 1, kTargetElementArrayBuffer};
+constexpr AccessorLayout kVec3Layout{"VEC3", kComponentFloat, 3, kTargetArrayBuffer};
+constexpr AccessorLayout kVec2Layout{"VEC2", kComponentFloat, 2, kTargetArrayBuffer};
+constexpr AccessorLayout kJointLayout{"VEC4", kComponentUnsignedShort, 4, kTargetArrayBuffer};
+constexpr AccessorLayout kWeightLayout{"VEC4", kComponentFloat, 4, kTargetArrayBuffer};
+
+constexpr int kInfluencesPerVertex = 4;
+
+std::vector<float> flatten(const std::vector<glm::vec3>& vectors) {
+    std::vector<float> flat;
+    flat.reserve(vectors.size() * 3);
+    for (const auto& v : vectors) {
+        flat.push_back(v.x);
+        flat.push_back(v.y);
+        flat.push_back(v.z);
+    }
+    return flat;
+}
+
+std::vector<float> flatten(const std::vector<glm::vec2>& vectors) {
+    std::vector<float> flat;
+    flat.reserve(vectors.size() * 2);
+    for (const auto& v : vectors) {
+        flat.push_back(v.x);
+        flat.push_back(v.y);
+    }
+    return flat;
+}
+
+// Rescales to unit length unless the squared length is tiny, so a zero normal stays zero.
+glm::vec3 unitNormal(const glm::vec3& n) {
+    const float s = n.y * n.y + n.x * n.x + n.z * n.z;
+    if (std::fabs(s) > 1e-6f) {
+        const float inverse = 1.0f / std::sqrt(s);
+        return glm::vec3(n.x * inverse, n.y * inverse, n.z * inverse);
+    }
+    return n;
+}
+
+std::vector<float> flattenUnitNormals(const std::vector<glm::vec3>& normals) {
+    std::vector<float> flat;
+    flat.reserve(normals.size() * 3);
+    for (const auto& n : normals) {
+        const glm::vec3 u = unitNormal(n);
+        flat.push_back(u.x);
+        flat.push_back(u.y);
+        flat.push_back(u.z);
+    }
+    return flat;
+}
+
+std::shared_ptr<Accessor> addVectorAccessor(ObjectRegister& reg, const std::vector<float>& values,
+                                            const AccessorLayout& layout, bool keepForDraco) {
+    auto accessor = createAccessor(reg, values, layout, keepForDraco);
+    setMinMax(*accessor, values, layout.components);
+    return accessor;
+}
+
+std::shared_ptr<Accessor> addIndexAccessor(ObjectRegister& reg, const std::vector<int>& positionIndices,
+                                           bool keepForDraco) {
+    std::vector<uint32_t> indices(positionIndices.size());
+    uint32_t lowest = std::numeric_limits<uint32_t>::max();
+    uint32_t highest = 0;
+    for (size_t i = 0; i < positionIndices.size(); ++i) {
+        indices[i] = static_cast<uint32_t>(positionIndices[i]);
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    auto accessor = createAccessor(reg, indices, kIndexLayout, keepForDraco);
+    accessor->min = {static_cast<float>(lowest)};
+    accessor->max = {static_cast<float>(highest)};
+    return accessor;
+}
+
+// The skin whose joint has the mesh's first influence path, or empty when it cannot be resolved.
+std::shared_ptr<Skin> findMeshSkin(const ObjectRegister& reg, const ovo::SkinWeight& skinWeight) {
+    if (skinWeight.jointNames.empty()) return nullptr;
+    auto it = reg.nodesByName.find(skinWeight.jointNames.front());
+    if (it == reg.nodesByName.end() || !it->second->joint) return nullptr;
+    return it->second->joint->skin.lock();
+}
+
+void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo::SkinWeight& skinWeight,
+                    bool keepForDraco) {
+    auto skin = findMeshSkin(reg, skinWeight);
+    if (!skin) return;
+
+    std::vector<uint16_t> joints;
+    std::vector<float> weights;
+    joints.reserve(skinWeight.vertexWeights.size() * kInfluencesPerVertex);
+    weights.reserve(skinWeight.vertexWeights.size() * kInfluencesPerVertex);
+    std::vector<Influence> influences;
+    for (const auto& vertexWeights : skinWeight.vertexWeights) {
+        influences.clear();
+        for (const auto& [path, weight] : vertexWeights) {
+            auto it = reg.nodesByName.find(path);
+            if (it == reg.nodesByName.end() || !it->second->joint) continue;
+            influences.emplace_back(std::max(it->second->joint->index, 0), weight);
+        }
+        sortInfluencesByWeight(influences.begin(), influences.end());
+
+        Influence kept[kInfluencesPerVertex] = {{0, 0.0f}, {0, 0.0f}, {0, 0.0f}, {0, 0.0f}};
+        const size_t keptCount = std::min(influences.size(), static_cast<size_t>(kInfluencesPerVertex));
+        std::copy(influences.begin(), influences.begin() + static_cast<std::ptrdiff_t>(keptCount), kept);
+
+        const float sum = (((kept[0].second + 0.0f) + kept[1].second) + kept[2].second) + kept[3].second;
+        const float divisor = sum > 1e-16f ? sum : 1e-16f;
+        const float factor = static_cast<float>(1.0 / static_cast<double>(divisor));
+        for (const auto& influence : kept) {
+            joints.push_back(static_cast<uint16_t>(influence.first & 0xFFFF));
+            weights.push_back(influence.second * factor);
+        }
+    }
+
+    if (!joints.empty()) mesh.setAttribute("JOINTS_0", createAccessor(reg, joints, kJointLayout, keepForDraco));
+    if (!weights.empty()) mesh.setAttribute("WEIGHTS_0", createAccessor(reg, weights, kWeightLayout, keepForDraco));
+    writerNode.skin = skin;
+}
+
+}  // namespace
+
+void sortInfluencesByWeight(std::vector<Influence>::iterator first, std::vector<Influence>::iterator last) {
+    // Not-a-number weights would break the ordering the sort relies on; they go last.
+    std::sort(first, last, [](const Influence& a, const Influence& b) {
+        if (std::isnan(b.second)) return !std::isnan(a.second);
+        return a.second > b.second;
+    });
+}
+
+void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std::shared_ptr<ovo::Node>& sceneNode,
+                             bool compress) {
+    const auto sceneMesh = sceneNode ? sceneNode->getMesh() : nullptr;
+    if (!sceneMesh || !writerNode) return;
+    const bool keepForDraco = compress && !sceneMesh->morphTargets;
+
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = sceneMesh->name;
+    mesh->index = static_cast<int>(meshes.size());
+    mesh->mode = 4;
+    mesh->material = sceneMesh->faceMaterialIds.empty() ? 0 : sceneMesh->faceMaterialIds.front();
+
+    mesh->setAttribute("indices", addIndexAccessor(*this, sceneMesh->positionIndices, keepForDraco));
+    mesh->setAttribute("NORMAL", addVectorAccessor(*this, flattenUnitNormals(sceneMesh->normals), kVec3Layout,
+                                                   keepForDraco));
+    mesh->setAttribute("POSITION", addVectorAccessor(*this, flatten(sceneMesh->positions), kVec3Layout, keepForDraco));
+    if (!sceneMesh->texcoords.empty()) {
+        mesh->setAttribute("TEXCOORD_0",
+                           addVectorAccessor(*this, flatten(sceneMesh->texcoords), kVec2Layout, keepForDraco));
+    }
+
+    if (sceneMesh->skinWeight) addSkinWeights(*this, *mesh, *writerNode, *sceneMesh->skinWeight, keepForDraco);
+
+    for (const auto& target : addMorphTargets(sceneMesh)) mesh->targets.push_back(target);
+
+    if (keepForDraco) {
+        mesh->setBufferView("draco", addDracoBufferView(mesh));
+        // The encoded stream now holds the vertex data; the kept copies are no longer needed.
+        for (const char* attributeName : {"POSITION", "TEXCOORD_0", "NORMAL", "JOINTS_0", "WEIGHTS_0"}) {
+            auto accessor = mesh->getAttribute(attributeName);
+            if (accessor && accessor->dracoBuffer) {
+                accessor->dracoBuffer->data.clear();
+                accessor->dracoBuffer->data.shrink_to_fit();
+            }
+        }
+    }
+
+    writerNode->mesh = mesh;
+    meshes.push_back(mesh);
+}
+
+std::vector<std::shared_ptr<MorphTarget>> ObjectRegister::addMorphTargets(const std::shared_ptr<ovo::Mesh>& sceneMesh) {
+    std::vector<std::shared_ptr<MorphTarget>> result;
+    if (!sceneMesh || !sceneMesh->morphTargets) return result;
+    const auto& morph = *sceneMesh->morphTargets;
+    const auto& basePositions = sceneMesh->positions;
+    const auto& baseNormals = sceneMesh->normals;
+
+    for (size_t i = 0; i < morph.targets.size(); ++i) {
+        static const ovo::MorphTarget kNoTarget;
+        const ovo::MorphTarget& target = morph.targets[i] ? *morph.targets[i] : kNoTarget;
+
+        std::vector<float> displacements;
+        displacements.reserve(target.positions.size() * 3);
+        for (size_t k = 0; k < target.positions.size(); ++k) {
+            const glm::vec3 base = k < basePositions.size() ? basePositions[k] : glm::vec3(0.0f);
+            const glm::vec3 d = target.positions[k] - base;
+            displacements.insert(displacements.end(), {d.x, d.y, d.z});
+        }
+
+        // Readers add a target's NORMAL to the base normal, and the base NORMAL accessor holds unit
+        // normals, so the displacement is taken between the unit target and unit base normals.
+        std::vector<float> normalDisplacements;
+        normalDisplacements.reserve(target.normals.size() * 3);
+        for (size_t k = 0; k < target.normals.size(); ++k) {
+            const glm::vec3 base = k < baseNormals.size() ? unitNormal(baseNormals[k]) : glm::vec3(0.0f);
+            const glm::vec3 d = unitNormal(target.normals[k]) - base;
+            normalDisplacements.insert(normalDisplacements.end(), {d.x, d.y, d.z});
+        }
+
+        auto record = std::make_shared<MorphTarget>();
+        record->name = i < morph.names.size() ? morph.names[i] : std::string();
+        record->weight = i < morph.weights.size() ? morph.weights[i] : 0.0f;
+        record->index = static_cast<int>(morphTargets.size());
+        record->attributes["NORMAL"] = addVectorAccessor(*this, normalDisplacements, kVec3Layout, false);
+        record->attributes["POSITION"] = addVectorAccessor(*this, displacements, kVec3Layout, false);
+
+        result.push_back(record);
+        morphTargets.push_back(record);
+    }
+    return result;
+}
+
+}  // namespace ovo::gltf
