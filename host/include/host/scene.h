@@ -56,11 +56,13 @@ MeshGeometry completeNormals(MeshGeometry geometry);
 
 // Animation-curve keys. Times are in seconds; values in the internal unit of the curve's output
 // (centimetres for distance curves, radians for angle curves).
-enum class TangentType { Linear, Step, Flat, Clamped };
+enum class TangentType { Linear, Step, Flat };
 struct CurveKey {
     double time = 0.0;
     double value = 0.0;
-    TangentType tangent = TangentType::Linear;  // the out tangent: how the span after this key goes
+    // How the span from this key to the next goes: a straight line, held until the next key, or an
+    // ease with level tangents at both ends.
+    TangentType tangent = TangentType::Linear;
 };
 
 // Attribute types. Numbers are stored as double whatever their declared kind.
@@ -81,7 +83,13 @@ using NodePtr = std::shared_ptr<Node>;
 // Anything an MObject can refer to.
 class Object {
 public:
+    Object();
     virtual ~Object() = default;
+    // A number fixed for the object's life, unique in the process, never 0 (MObjectHandle's hash code).
+    unsigned int serial() const { return serial_; }
+
+private:
+    unsigned int serial_;
 };
 
 // A data block held by a plug of type Mesh or Matrix (what MPlug::getValue gives as an MObject).
@@ -103,6 +111,14 @@ public:
     ComponentData(Kind kind, std::vector<int> indices) : kind(kind), indices(std::move(indices)) {}
     Kind kind;
     std::vector<int> indices;
+};
+
+// An attribute of one node, as MFnDependencyNode::attribute hands it out.
+class AttributeObject : public Object {
+public:
+    AttributeObject(std::weak_ptr<Node> node, int index) : node(std::move(node)), index(index) {}
+    std::weak_ptr<Node> node;
+    int index;
 };
 
 // A plug's value. Bool and Int attributes hold their number as double too.

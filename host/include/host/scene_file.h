@@ -1,0 +1,20 @@
+#pragma once
+
+// Scene files: the JSON form of a host scene (see docs/scene-format.md).
+
+#include <string>
+
+namespace host {
+
+// Replaces the current scene with the one in the file. On failure the current scene is left
+// empty and *error holds one line naming the file, the place in it and what is wrong:
+//   "avatar.json: nodes[4] \"Spine\": parent \"Hip\" is not a node defined before it"
+// Relative texture file names in the file are taken from the file's own folder.
+bool loadSceneFile(const std::string& path, std::string* error);
+
+// The same for scene text; `fileName` names it in errors and relative texture file names are
+// taken from `baseFolder` (left as they are when it is empty).
+bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
+                   std::string* error);
+
+}  // namespace host
