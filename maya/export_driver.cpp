@@ -1,0 +1,271 @@
+#include "maya/export_driver.h"
+
+#include <iostream>
+#include <set>
+
+#include <glm/glm.hpp>
+#include <maya/MDagPath.h>
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MItDag.h>
+#include <maya/MItSelectionList.h>
+#include <maya/MSelectionList.h>
+
+#include "gltf/glb.h"
+#include "gltf/gltf_writer.h"
+#include "maya/animation_reader.h"
+#include "maya/joint_skin_reader.h"
+#include "maya/mesh_export_step.h"
+#include "maya/mesh_reader.h"
+#include "maya/progress_window.h"
+#include "maya/scene_index.h"
+#include "maya/texture_file_table.h"
+#include "maya/translator.h"
+#include "maya/working_folder.h"
+#include "model/material.h"
+#include "model/mesh.h"
+#include "model/node.h"
+#include "model/node_tree.h"
+#include "model/options.h"
+#include "model/skeleton.h"
+#include "platform/file_system.h"
+
+using NodePtr = std::shared_ptr<ovo::Node>;
+
+namespace {
+
+const char* const kRefreshCommand = "refresh -cv -f;";
+
+void refreshViewport() { MGlobal::executeCommand(MString(kRefreshCommand), false, false); }
+
+bool isExportedMeshShape(const MDagPath& path)
+{
+    MFnDagNode dagNode(path);
+    return !dagNode.isIntermediateObject() && path.hasFn(MFn::kMesh) && !path.hasFn(MFn::kTransform);
+}
+
+// Walk the iterator to its end, keeping the mesh shapes. False when a path could not be had.
+bool collectMeshShapes(MItDag& iterator, std::vector<MDagPath>& paths)
+{
+    for (; !iterator.isDone(); iterator.next()) {
+        MDagPath path;
+        if (iterator.getPath(path) != MStatus::kSuccess) {
+            std::cerr << "Failure getting DAG path.\n";
+            return false;
+        }
+        if (isExportedMeshShape(path)) paths.push_back(path);
+    }
+    return true;
+}
+
+struct ExportSwitches {
+    bool onefile;
+    bool glb;
+    bool vrm;
+    bool invisibleNodes;
+    bool animations;
+    bool freezeSkinnedMeshes;
+};
+
+ExportSwitches readSwitches(const ovo::Options& options)
+{
+    ExportSwitches s{};
+    s.onefile = options.getInt("output_onefile", 0) > 0;
+    s.glb = options.getInt("output_glb", 0) > 0;
+    s.vrm = options.getInt("vrm_export", 0) > 0;
+    s.invisibleNodes = options.getInt("output_invisible_nodes", 0) > 0;
+    s.animations = options.getInt("output_animations", 0) > 0;
+    s.freezeSkinnedMeshes = options.getInt("freeze_skinned_mesh_transform", 0) > 0;
+    return s;
+}
+
+std::vector<NodePtr> flattenPostOrder(const std::vector<NodePtr>& nodes)
+{
+    std::vector<NodePtr> flat;
+    for (const NodePtr& node : nodes) ovo::collectNodesPostOrder(flat, node);
+    return flat;
+}
+
+}  // namespace
+
+std::vector<NodePtr> flattenUniqueNodes(const std::vector<NodePtr>& nodes)
+{
+    std::vector<NodePtr> unique;
+    std::set<const ovo::Node*> seen;
+    for (const NodePtr& node : flattenPostOrder(nodes)) {
+        if (seen.insert(node.get()).second) unique.push_back(node);
+    }
+    return unique;
+}
+
+void numberMaterials(MaterialCache& cache, const std::vector<NodePtr>& nodes)
+{
+    int index = 0;
+    for (auto& entry : cache) entry.second->setInteger("_Index", index++);
+
+    std::vector<NodePtr> meshNodes;
+    for (const NodePtr& node : nodes) collectMeshNodes(meshNodes, node);
+    for (const NodePtr& node : meshNodes) {
+        // A mesh node without material would have no slot to point at; the mesh step gives every one at least one.
+        if (node->getMaterials().empty()) continue;
+        const int id = node->getMaterials().front()->getInteger("_Index");
+        for (int& faceId : node->getMesh()->faceMaterialIds) faceId = id;
+    }
+}
+
+void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder)
+{
+    for (const auto& entry : cache) {
+        const std::shared_ptr<ovo::Material>& material = entry.second;
+        for (const std::string& slot : material->getTextureNames()) {
+            const std::shared_ptr<ovo::Texture> texture = material->getTexture(slot);
+            if (texture) texture->exists = ovo::platform::pathExists(workingFolder + "/" + texture->uri);
+        }
+    }
+}
+
+MStatus glTFExporter::exportAllMeshes(const MString& outputPath)
+{
+    if (!confirmOverwrite(outputPath.asChar())) return MStatus::kFailure;
+
+    MStatus status;
+    MItDag iterator(MItDag::kBreadthFirst, MFn::kInvalid, &status);
+    if (status != MStatus::kSuccess) {
+        std::cerr << "Failure in DAG iterator setup.\n";
+        return MStatus::kFailure;
+    }
+    std::vector<MDagPath> paths;
+    if (!collectMeshShapes(iterator, paths)) return MStatus::kFailure;
+    return exportMeshPaths(outputPath, paths);
+}
+
+MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
+{
+    if (!confirmOverwrite(outputPath.asChar())) return MStatus::kFailure;
+
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    MItSelectionList selected(selection);
+    if (selected.isDone()) {
+        std::cerr << "Error: Nothing is selected.\n";
+        return MStatus::kFailure;
+    }
+
+    MStatus status;
+    MItDag iterator(MItDag::kDepthFirst, MFn::kInvalid, &status);
+    if (status != MStatus::kSuccess) {
+        std::cerr << "Failure in DAG iterator setup.\n";
+        return MStatus::kFailure;
+    }
+
+    // A shape under two selected items is listed twice; the one-document mode keeps one node per path.
+    std::vector<MDagPath> paths;
+    for (; !selected.isDone(); selected.next()) {
+        MDagPath item;
+        selected.getDagPath(item);
+        iterator.reset(item.node(), MItDag::kDepthFirst, MFn::kInvalid);
+        if (!collectMeshShapes(iterator, paths)) return MStatus::kFailure;
+    }
+    return exportMeshPaths(outputPath, paths);
+}
+
+MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector<MDagPath>& meshPaths)
+{
+    const std::string outputPath = outputPathText.asChar();
+    std::shared_ptr<ovo::Options> options = ovo::Options::getGlobalOptions();
+    const ExportSwitches on = readSwitches(*options);
+    const std::string title = options->getString("generator_name", "");
+
+    const std::string workingFolder = getWorkingFolder(outputPath);
+    if (!workingFolder.empty()) ovo::platform::createDirectory(workingFolder);
+    const std::optional<ovo::platform::FileStatus> folderStatus =
+        workingFolder.empty() ? std::nullopt : ovo::platform::fileStatus(workingFolder);
+    if (!folderStatus || !folderStatus->isDirectory) {
+        // Without its folder nothing could be written, and files must not land anywhere else.
+        std::cerr << "Error: Couldn't create the working folder : "
+                  << (workingFolder.empty() ? std::string("(temporary folder)") : workingFolder) << "\n";
+        return MStatus::kFailure;
+    }
+
+    TextureFileTable textureFiles;
+    MaterialCache materials;
+    std::vector<NodePtr> nodes;
+    MStatus status = MStatus::kSuccess;
+
+    if (meshPaths.empty()) return MStatus::kSuccess;
+
+    {
+        auto progress = std::make_shared<ProgressWindow>(title, 100 * static_cast<int>(meshPaths.size()));
+        progress->setStatus("");
+        bool anyMeshFailed = false;
+        for (size_t i = 0; i < meshPaths.size(); ++i) {
+            const MDagPath& path = meshPaths[i];
+            if (progress->isCancelled()) return MStatus::kFailure;
+
+            const std::string pathName = path.fullPathName().asChar();
+            progress->setStatus(pathName);
+            refreshViewport();
+            if ((on.invisibleNodes || isDagVisible(path)) && path.hasFn(MFn::kMesh)) {
+                const MStatus meshStatus =
+                    exportMeshPath(textureFiles, materials, nodes, MString(workingFolder), path);
+                if (meshStatus != MStatus::kSuccess) {
+                    // The loop goes on so that the other meshes are still exported, but the export
+                    // must not be reported as a success when one of its meshes is missing.
+                    std::cerr << "Error: Couldn't export mesh : " << pathName << "\n";
+                    anyMeshFailed = true;
+                }
+            }
+            progress->setStatus("");
+            progress->setProgress(100 * static_cast<int>(i + 1));
+            refreshViewport();
+        }
+        progress->setStatus("");
+        if (anyMeshFailed) status = MStatus::kFailure;
+
+        if (nodes.empty()) return status;
+    }
+
+    for (const NodePtr& joint : createJointNodes(nodes)) nodes.push_back(joint);
+    nodes = flattenUniqueNodes(nodes);
+
+    copyTextureFiles(textureFiles);
+
+    const std::string stem = getFileNameWithoutExtension(outputPath);
+    const std::string gltfPath = workingFolder + "/" + stem + ".gltf";
+    if (on.onefile) {
+        numberMaterials(materials, nodes);
+        markTexturePresence(materials, workingFolder);
+
+        nodes = uniqueNodesByPath(flattenPostOrder(nodes));
+        for (const NodePtr& node : nodes) node->clearChildren();
+
+        NodePtr root = ovo::buildNodeTree(nodes);
+        root->setName(stem);
+        for (const auto& entry : materials) root->addMaterial(entry.second);
+        if (on.freezeSkinnedMeshes) ovo::freezeSkinnedMeshTransforms(root, glm::mat4(1.0f));
+        for (const auto& skin : createSkins(root)) root->addSkin(skin);
+        if (on.vrm) ovo::normalizeJointTransforms(root);
+        if (on.animations) {
+            for (const auto& animation : createAnimations(root)) root->addAnimation(animation);
+        }
+        root->setPath(gltfPath);
+        if (!ovo::gltf::writeGltf(gltfPath, root, options)) return MStatus::kFailure;
+    } else {
+        const std::string indexPath = workingFolder + "/" + stem + ".json";
+        if (!writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
+            std::cerr << "Error: Couldn't write the scene index file : " << indexPath << "\n";
+            status = MStatus::kFailure;
+        }
+    }
+
+    if (on.glb || on.vrm) {
+        const std::string containerPath = getPathWithoutExtension(outputPath) + (on.vrm ? ".vrm" : ".glb");
+        if (!ovo::gltf::convertGltfToGlb(gltfPath, containerPath)) {
+            std::cerr << "Error: Couldn't write the output file : " << containerPath << "\n";
+            status = MStatus::kFailure;
+        }
+        removeDirectory(workingFolder);
+    }
+    return status;
+}
