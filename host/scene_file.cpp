@@ -1,0 +1,254 @@
+// Loads a scene file (docs/scene-format.md) into the current scene.
+#include "host/scene_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scene_file_reader.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kFormatName = "tarnwick-scene";
+constexpr int kFormatVersion = 1;
+
+std::string at(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
+
+LinearUnit unitNamed(const std::string& name, const std::string& place)
+{
+    if (name == "in") return LinearUnit::Inches;
+    if (name == "ft") return LinearUnit::Feet;
+    if (name == "yd") return LinearUnit::Yards;
+    if (name == "mi") return LinearUnit::Miles;
+    if (name == "mm") return LinearUnit::Millimeters;
+    if (name == "cm") return LinearUnit::Centimeters;
+    if (name == "km") return LinearUnit::Kilometers;
+    if (name == "m") return LinearUnit::Meters;
+    fault(place, "unknown unit \"" + name + "\" (mm, cm, m, km, in, ft, yd or mi)");
+}
+
+AttributeType attributeTypeNamed(const std::string& name, const std::string& place)
+{
+    if (name == "bool") return AttributeType::Bool;
+    if (name == "int") return AttributeType::Int;
+    if (name == "double") return AttributeType::Double;
+    if (name == "string") return AttributeType::String;
+    if (name == "matrix") return AttributeType::Matrix;
+    if (name == "mesh") return AttributeType::Mesh;
+    if (name == "compound") return AttributeType::Compound;
+    if (name == "message") return AttributeType::Message;
+    fault(place, "unknown attribute type \"" + name + "\" (bool, int, double, string, matrix, mesh, compound or message)");
+}
+
+bool isKnownType(const std::string& type)
+{
+    static const std::vector<std::string> types = knownNodeTypes();
+    for (const std::string& known : types)
+        if (known == type) return true;
+    return false;
+}
+
+void addAttributes(const NodePtr& node, const picojson::value& list, const std::string& place)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        const picojson::object& entry = asObject(entries[i], here);
+        checkKeys(entry, {"name", "type", "parent", "array"}, here);
+        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const AttributeType type = attributeTypeNamed(asString(required(entry, "type", here), here + ".type"), here + ".type");
+        std::string parent;
+        if (const picojson::value* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
+        bool array = false;
+        if (const picojson::value* a = member(entry, "array")) array = asBool(*a, here + ".array");
+        try {
+            node->addAttribute(name, type, parent, array);
+        } catch (const SceneError& error) {
+            fault(here, error.what());
+        }
+    }
+}
+
+void readNodes(const picojson::value& list, const std::string& place, const LoadContext& context)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const picojson::object& entry = asObject(entries[i], at(place, i));
+        std::string here = at(place, i);
+        checkKeys(entry, {"name", "type", "parent", "geometry", "addAttributes", "attributes"}, here);
+        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        here += " \"" + name + "\"";
+        const std::string& type = asString(required(entry, "type", here), here + ".type");
+        if (!isKnownType(type)) fault(here + ".type", "unknown node type \"" + type + "\"");
+
+        NodePtr parent;
+        if (const picojson::value* p = member(entry, "parent")) {
+            const std::string& parentName = asString(*p, here + ".parent");
+            parent = currentScene().findNode(parentName);
+            if (!parent)
+                fault(here + ".parent", "parent \"" + parentName + "\" is not a node defined before it (or is ambiguous)");
+        }
+
+        const picojson::value* geometry = member(entry, "geometry");
+        if (type == "mesh" && !geometry) fault(here, "a mesh needs \"geometry\"");
+        if (type != "mesh" && geometry) fault(here + ".geometry", "only a mesh has geometry");
+
+        NodePtr node;
+        try {
+            if (type == "mesh") node = createMesh(name, parent, readGeometry(*geometry, here + ".geometry"));
+            else node = createNode(type, name, parent);
+        } catch (const SceneError& error) {
+            fault(here, error.what());
+        }
+        if (const picojson::value* extra = member(entry, "addAttributes"))
+            addAttributes(node, *extra, here + ".addAttributes");
+        if (const picojson::value* attributes = member(entry, "attributes"))
+            readAttributes(node, *attributes, here + ".attributes", context);
+    }
+}
+
+void readConnections(const picojson::value& list, const std::string& place)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        const picojson::array& pair = asArray(entries[i], here);
+        if (pair.size() != 2)
+            fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
+                            " entries");
+        const std::string& source = asString(pair[0], here + "[0]");
+        const std::string& destination = asString(pair[1], here + "[1]");
+        PlugRef from, to;
+        try {
+            from = plug(source);
+        } catch (const SceneError& error) {
+            fault(here + "[0]", error.what());
+        }
+        try {
+            to = plug(destination);
+        } catch (const SceneError& error) {
+            fault(here + "[1]", error.what());
+        }
+        try {
+            currentScene().connect(from, to);
+        } catch (const SceneError& error) {
+            fault(here, error.what());
+        }
+    }
+}
+
+void readSelection(const picojson::value& list, const std::string& place)
+{
+    const picojson::array& entries = asArray(list, place);
+    std::vector<NodePtr> nodes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        nodes.push_back(namedNode(asString(entries[i], here), here, "selected node"));
+    }
+    select(nodes);
+}
+
+void readScene(const picojson::value& document, const LoadContext& context)
+{
+    const picojson::object& root = asObject(document, "the document");
+    checkKeys(root,
+              {"format", "version", "unit", "currentTime", "nodes", "connections", "shadingAssignments", "skinClusters",
+               "blendShapes", "animCurves", "selection"},
+              "the document");
+    const picojson::value* format = member(root, "format");
+    if (!format || !format->is<std::string>() || format->get<std::string>() != kFormatName)
+        fault("the document", std::string("not a scene file: \"format\" must be \"") + kFormatName + "\"");
+    if (const picojson::value* version = member(root, "version")) {
+        const int number = asInt(*version, "version");
+        if (number != kFormatVersion)
+            fault("version", "version " + std::to_string(number) + " is not known; this host reads version " +
+                                 std::to_string(kFormatVersion));
+    }
+
+    Scene& scene = currentScene();
+    if (const picojson::value* unit = member(root, "unit")) scene.linearUnit = unitNamed(asString(*unit, "unit"), "unit");
+    if (const picojson::value* time = member(root, "currentTime")) scene.currentTime = asNumber(*time, "currentTime");
+
+    if (const picojson::value* v = member(root, "nodes")) readNodes(*v, "nodes", context);
+    if (const picojson::value* v = member(root, "connections")) readConnections(*v, "connections");
+    if (const picojson::value* v = member(root, "shadingAssignments")) readShadingAssignments(*v, "shadingAssignments");
+    if (const picojson::value* v = member(root, "skinClusters")) readSkinClusters(*v, "skinClusters", context);
+    if (const picojson::value* v = member(root, "blendShapes")) readBlendShapes(*v, "blendShapes", context);
+    if (const picojson::value* v = member(root, "animCurves")) readAnimCurves(*v, "animCurves", context);
+    if (const picojson::value* v = member(root, "selection")) readSelection(*v, "selection");
+}
+
+// picojson says "syntax error at line N near: ..."; the line goes first, as the place.
+std::string syntaxErrorLine(const std::string& fileName, const std::string& message)
+{
+    const std::string marker = "syntax error at line ";
+    if (message.compare(0, marker.size(), marker) == 0) {
+        const size_t end = message.find(' ', marker.size());
+        if (end != std::string::npos) {
+            std::string near = message.substr(end + 1);
+            const size_t lineBreak = near.find_first_of("\r\n");
+            if (lineBreak != std::string::npos) near.resize(lineBreak);
+            return fileName + ": line " + message.substr(marker.size(), end - marker.size()) + ": bad JSON " + near;
+        }
+    }
+    return fileName + ": bad JSON: " + message;
+}
+
+}  // namespace
+
+bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
+                   std::string* error)
+{
+    resetScene();
+    auto failWith = [&](const std::string& line) {
+        resetScene();
+        if (error) *error = line;
+        return false;
+    };
+
+    picojson::value document;
+    const std::string parseError = picojson::parse(document, text);
+    if (!parseError.empty()) return failWith(syntaxErrorLine(fileName, parseError));
+
+    LoadContext context;
+    context.baseFolder = baseFolder;
+    try {
+        readScene(document, context);
+    } catch (const SceneFileFault& problem) {
+        return failWith(fileName + ": " + problem.place + ": " + problem.what());
+    } catch (const SceneError& problem) {
+        return failWith(fileName + ": " + problem.what());
+    } catch (const std::exception& problem) {
+        return failWith(fileName + ": cannot be loaded: " + problem.what());
+    }
+    return true;
+}
+
+bool loadSceneFile(const std::string& path, std::string* error)
+{
+    std::error_code fsError;
+    if (std::filesystem::is_directory(std::filesystem::path(path), fsError)) {
+        resetScene();
+        if (error) *error = path + ": is a folder, not a scene file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        resetScene();
+        if (error) *error = path + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        resetScene();
+        if (error) *error = path + ": cannot be read";
+        return false;
+    }
+    const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
+    return loadSceneText(text.str(), path, folder.generic_string(), error);
+}
+
+}  // namespace host

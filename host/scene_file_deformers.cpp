@@ -1,0 +1,214 @@
+// Scene-file sections built over the nodes: shading assignments, skin clusters, blend shapes and
+// animation curves.
+#include "scene_file_reader.h"
+
+namespace host {
+
+namespace {
+
+std::string at(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The place of a named entry, so that an error points at it by name as well as by position.
+std::string entryPlace(const std::string& place, size_t index, const picojson::object& entry)
+{
+    const picojson::value* name = member(entry, "name");
+    if (name && name->is<std::string>()) return at(place, index) + " " + quoted(name->get<std::string>());
+    return at(place, index);
+}
+
+NodePtr meshNode(const picojson::object& entry, const std::string& key, const std::string& place)
+{
+    const std::string& name = asString(required(entry, key, place), place + "." + key);
+    NodePtr mesh = namedNode(name, place + "." + key, key);
+    if (mesh->type() != "mesh") fault(place + "." + key, quoted(name) + " is a " + mesh->type() + ", not a mesh");
+    return mesh;
+}
+
+size_t pointCount(const NodePtr& mesh)
+{
+    std::shared_ptr<const MeshGeometry> geometry = currentScene().meshOutput(mesh);
+    return geometry ? geometry->points.size() : 0;
+}
+
+void rethrowAt(const std::string& place, const SceneError& error) { fault(place, error.what()); }
+
+TangentType tangentNamed(const std::string& name, const std::string& place)
+{
+    if (name == "linear") return TangentType::Linear;
+    if (name == "step") return TangentType::Step;
+    if (name == "flat") return TangentType::Flat;
+    fault(place, "unknown tangent " + quoted(name) + " (linear, step or flat)");
+}
+
+}  // namespace
+
+void readShadingAssignments(const picojson::value& list, const std::string& place)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        const picojson::object& entry = asObject(entries[i], here);
+        checkKeys(entry, {"mesh", "shadingGroup", "faces"}, here);
+        NodePtr mesh = meshNode(entry, "mesh", here);
+        const std::string& groupName = asString(required(entry, "shadingGroup", here), here + ".shadingGroup");
+        NodePtr group = namedNode(groupName, here + ".shadingGroup", "shadingGroup");
+        if (group->type() != "shadingEngine")
+            fault(here + ".shadingGroup", quoted(groupName) + " is a " + group->type() + ", not a shadingEngine");
+        std::vector<int> faces;
+        if (const picojson::value* list = member(entry, "faces")) {
+            faces = intList(*list, here + ".faces");
+            const int faceCount = mesh->geometry ? static_cast<int>(mesh->geometry->faceCounts.size()) : 0;
+            for (size_t f = 0; f < faces.size(); ++f)
+                if (faces[f] < 0 || faces[f] >= faceCount)
+                    fault(at(here + ".faces", f), "face " + std::to_string(faces[f]) + " is out of range: " +
+                                                      quoted(mesh->name()) + " has " + std::to_string(faceCount) +
+                                                      " faces");
+            if (faces.empty()) fault(here + ".faces", "an empty face list assigns nothing; leave the key out for every face");
+        }
+        try {
+            assignShadingGroup(mesh, group, faces);
+        } catch (const SceneError& error) {
+            rethrowAt(here, error);
+        }
+    }
+}
+
+void readSkinClusters(const picojson::value& list, const std::string& place, const LoadContext& context)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const std::string here = entryPlace(place, i, entry);
+        checkKeys(entry, {"name", "mesh", "influences", "weights", "attributes"}, here);
+        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        NodePtr mesh = meshNode(entry, "mesh", here);
+
+        std::vector<NodePtr> influences;
+        const picojson::array& influenceNames = asArray(required(entry, "influences", here), here + ".influences");
+        if (influenceNames.empty()) fault(here + ".influences", "a skin cluster needs at least one influence");
+        for (size_t k = 0; k < influenceNames.size(); ++k) {
+            const std::string p = at(here + ".influences", k);
+            NodePtr influence = namedNode(asString(influenceNames[k], p), p, "influence");
+            if (influence->type() != "joint" && influence->type() != "transform")
+                fault(p, quoted(influence->name()) + " is a " + influence->type() + ", not a joint or transform");
+            influences.push_back(influence);
+        }
+
+        const picojson::array& rows = asArray(required(entry, "weights", here), here + ".weights");
+        const size_t points = pointCount(mesh);
+        if (rows.size() != points)
+            fault(here + ".weights", "has " + std::to_string(rows.size()) + " rows, but " + quoted(mesh->name()) +
+                                         " has " + std::to_string(points) + " points");
+        std::vector<std::vector<double>> weights;
+        weights.reserve(rows.size());
+        for (size_t v = 0; v < rows.size(); ++v) {
+            const std::string p = at(here + ".weights", v);
+            weights.push_back(numberList(rows[v], p));
+            if (weights.back().size() != influences.size())
+                fault(p, "has " + std::to_string(weights.back().size()) + " weights, but there are " +
+                             std::to_string(influences.size()) + " influences");
+        }
+
+        NodePtr cluster;
+        try {
+            cluster = createSkinCluster(name, mesh, influences, weights);
+        } catch (const SceneError& error) {
+            rethrowAt(here, error);
+        }
+        if (const picojson::value* attributes = member(entry, "attributes"))
+            readAttributes(cluster, *attributes, here + ".attributes", context);
+    }
+}
+
+void readBlendShapes(const picojson::value& list, const std::string& place, const LoadContext& context)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const std::string here = entryPlace(place, i, entry);
+        checkKeys(entry, {"name", "mesh", "targets", "attributes"}, here);
+        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        NodePtr mesh = meshNode(entry, "mesh", here);
+        const size_t points = pointCount(mesh);
+
+        std::vector<BlendTarget> targets;
+        const picojson::array& targetList = asArray(required(entry, "targets", here), here + ".targets");
+        for (size_t t = 0; t < targetList.size(); ++t) {
+            const std::string tp = at(here + ".targets", t);
+            const picojson::object& target = asObject(targetList[t], tp);
+            checkKeys(target, {"shapes", "weights", "weight"}, tp);
+            BlendTarget blend;
+            const picojson::array& shapes = asArray(required(target, "shapes", tp), tp + ".shapes");
+            if (shapes.empty()) fault(tp + ".shapes", "a target needs at least one shape");
+            for (size_t s = 0; s < shapes.size(); ++s) {
+                const std::string sp = at(tp + ".shapes", s);
+                NodePtr shape = namedNode(asString(shapes[s], sp), sp, "shape");
+                if (shape->type() != "mesh") fault(sp, quoted(shape->name()) + " is a " + shape->type() + ", not a mesh");
+                if (pointCount(shape) != points)
+                    fault(sp, quoted(shape->name()) + " has " + std::to_string(pointCount(shape)) + " points, but " +
+                                  quoted(mesh->name()) + " has " + std::to_string(points));
+                blend.shapes.push_back(shape);
+            }
+            if (const picojson::value* weights = member(target, "weights")) {
+                blend.weights = numberList(*weights, tp + ".weights");
+                if (blend.weights.size() != blend.shapes.size())
+                    fault(tp + ".weights", "has " + std::to_string(blend.weights.size()) + " weights for " +
+                                               std::to_string(blend.shapes.size()) + " shapes");
+            }
+            if (const picojson::value* weight = member(target, "weight")) blend.weight = asNumber(*weight, tp + ".weight");
+            targets.push_back(std::move(blend));
+        }
+
+        NodePtr deformer;
+        try {
+            deformer = createBlendShape(name, mesh, targets);
+        } catch (const SceneError& error) {
+            rethrowAt(here, error);
+        }
+        if (const picojson::value* attributes = member(entry, "attributes"))
+            readAttributes(deformer, *attributes, here + ".attributes", context);
+    }
+}
+
+void readAnimCurves(const picojson::value& list, const std::string& place, const LoadContext& context)
+{
+    const picojson::array& entries = asArray(list, place);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const std::string here = entryPlace(place, i, entry);
+        checkKeys(entry, {"name", "drives", "keys", "attributes"}, here);
+        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const std::string& driven = asString(required(entry, "drives", here), here + ".drives");
+
+        std::vector<CurveKey> keys;
+        const picojson::array& keyList = asArray(required(entry, "keys", here), here + ".keys");
+        for (size_t k = 0; k < keyList.size(); ++k) {
+            const std::string kp = at(here + ".keys", k);
+            const picojson::array& parts = asArray(keyList[k], kp);
+            if (parts.size() < 2 || parts.size() > 3)
+                fault(kp, "a key is [time, value] or [time, value, tangent], found " + std::to_string(parts.size()) +
+                              " entries");
+            CurveKey key;
+            key.time = asNumber(parts[0], kp + "[0]");
+            key.value = asNumber(parts[1], kp + "[1]");
+            if (parts.size() == 3) key.tangent = tangentNamed(asString(parts[2], kp + "[2]"), kp + "[2]");
+            if (!keys.empty() && key.time <= keys.back().time)
+                fault(kp, "keys must be in ascending time: " + parts[0].serialize() + " follows " +
+                              keyList[k - 1].get<picojson::array>()[0].serialize());
+            keys.push_back(key);
+        }
+
+        NodePtr curve;
+        try {
+            curve = createAnimCurve(name, driven, keys);
+        } catch (const SceneError& error) {
+            rethrowAt(here + ".drives", error);
+        }
+        if (const picojson::value* attributes = member(entry, "attributes"))
+            readAttributes(curve, *attributes, here + ".attributes", context);
+    }
+}
+
+}  // namespace host

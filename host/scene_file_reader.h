@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared pieces of the scene-file loader: the error it raises and the checked reads of JSON.
+
+#include <picojson.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/scene.h"
+
+namespace host {
+
+// A fault in the file, at a place given as a path into the document ("nodes[3].geometry.points[7]").
+class SceneFileFault : public std::runtime_error {
+public:
+    SceneFileFault(const std::string& place, const std::string& what) : std::runtime_error(what), place(place) {}
+    std::string place;
+};
+
+[[noreturn]] void fault(const std::string& place, const std::string& what);
+
+std::string describe(const picojson::value& value);  // "a number", "an object", ...
+
+const picojson::object& asObject(const picojson::value& value, const std::string& place);
+const picojson::array& asArray(const picojson::value& value, const std::string& place);
+const std::string& asString(const picojson::value& value, const std::string& place);
+double asNumber(const picojson::value& value, const std::string& place);
+int asInt(const picojson::value& value, const std::string& place);
+bool asBool(const picojson::value& value, const std::string& place);
+
+// Faults on any key of the object that is not in `allowed` (a misspelt key would be lost otherwise).
+void checkKeys(const picojson::object& object, const std::vector<std::string>& allowed, const std::string& place);
+const picojson::value* member(const picojson::object& object, const std::string& key);
+const picojson::value& required(const picojson::object& object, const std::string& key, const std::string& place);
+
+std::vector<int> intList(const picojson::value& value, const std::string& place);
+std::vector<double> numberList(const picojson::value& value, const std::string& place);
+
+// A node named in the file; faults naming `what` when there is none.
+NodePtr namedNode(const std::string& name, const std::string& place, const std::string& what);
+
+// A mesh geometry object, checked so that every index is in range.
+MeshGeometry readGeometry(const picojson::value& value, const std::string& place);
+
+// Sets every attribute of an "attributes" object on a node.
+struct LoadContext {
+    std::string baseFolder;  // for relative texture file names; empty: leave them
+};
+void readAttributes(const NodePtr& node, const picojson::value& attributes, const std::string& place,
+                    const LoadContext& context);
+
+// Sections that build deformers and curves over nodes already made.
+void readShadingAssignments(const picojson::value& list, const std::string& place);
+void readSkinClusters(const picojson::value& list, const std::string& place, const LoadContext& context);
+void readBlendShapes(const picojson::value& list, const std::string& place, const LoadContext& context);
+void readAnimCurves(const picojson::value& list, const std::string& place, const LoadContext& context);
+
+}  // namespace host

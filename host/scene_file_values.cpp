@@ -1,0 +1,243 @@
+// Mesh geometry and attribute values of a scene file.
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "scene_file_reader.h"
+
+namespace host {
+
+namespace {
+
+std::string at(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
+
+// An array of fixed-size tuples of numbers, e.g. points [[x, y, z], ...].
+template <size_t N, typename T>
+std::vector<std::array<T, N>> tupleList(const picojson::value& value, const std::string& place)
+{
+    const picojson::array& array = asArray(value, place);
+    std::vector<std::array<T, N>> list(array.size());
+    for (size_t i = 0; i < array.size(); ++i) {
+        const picojson::value& entry = array[i];
+        if (!entry.is<picojson::array>() || entry.get<picojson::array>().size() != N) {
+            if (!entry.is<picojson::array>()) fault(at(place, i), "expected an array of " + std::to_string(N) + " numbers, found " + describe(entry));
+            fault(at(place, i), "expected " + std::to_string(N) + " numbers, found " +
+                                    std::to_string(entry.get<picojson::array>().size()));
+        }
+        const picojson::array& numbers = entry.get<picojson::array>();
+        for (size_t k = 0; k < N; ++k) {
+            if (numbers[k].is<double>()) list[i][k] = static_cast<T>(numbers[k].get<double>());
+            else list[i][k] = static_cast<T>(asNumber(numbers[k], at(at(place, i), k)));
+        }
+    }
+    return list;
+}
+
+void checkIndices(const std::vector<int>& indices, int count, bool allowNone, const std::string& place,
+                  const std::string& what)
+{
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const int index = indices[i];
+        if (allowNone && index == -1) continue;
+        if (index < 0 || index >= count)
+            fault(at(place, i), "index " + std::to_string(index) + " is out of range: there are " + std::to_string(count) +
+                                    " " + what);
+    }
+}
+
+int countAt(const std::vector<int>& counts, const std::string& place)
+{
+    long long total = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] < 3) fault(at(place, i), "a face needs at least 3 corners, found " + std::to_string(counts[i]));
+        total += counts[i];
+    }
+    if (total > std::numeric_limits<int>::max()) fault(place, "too many face corners");
+    return static_cast<int>(total);
+}
+
+}  // namespace
+
+MeshGeometry readGeometry(const picojson::value& value, const std::string& place)
+{
+    const picojson::object& object = asObject(value, place);
+    checkKeys(object, {"points", "faceCounts", "faceConnects", "normals", "normalIds", "uvs", "uvIds"}, place);
+
+    MeshGeometry geometry;
+    geometry.points = tupleList<3, double>(required(object, "points", place), place + ".points");
+    geometry.faceCounts = intList(required(object, "faceCounts", place), place + ".faceCounts");
+    geometry.faceConnects = intList(required(object, "faceConnects", place), place + ".faceConnects");
+
+    const int corners = countAt(geometry.faceCounts, place + ".faceCounts");
+    if (static_cast<int>(geometry.faceConnects.size()) != corners)
+        fault(place + ".faceConnects", "has " + std::to_string(geometry.faceConnects.size()) +
+                                           " entries, but the faces have " + std::to_string(corners) + " corners");
+    checkIndices(geometry.faceConnects, static_cast<int>(geometry.points.size()), false, place + ".faceConnects",
+                 "points");
+
+    const picojson::value* normals = member(object, "normals");
+    const picojson::value* normalIds = member(object, "normalIds");
+    if (normals || normalIds) {
+        if (!normals || !normalIds) fault(place, "\"normals\" and \"normalIds\" come together");
+        geometry.normals = tupleList<3, float>(*normals, place + ".normals");
+        geometry.normalIds = intList(*normalIds, place + ".normalIds");
+        if (static_cast<int>(geometry.normalIds.size()) != corners)
+            fault(place + ".normalIds", "has " + std::to_string(geometry.normalIds.size()) +
+                                            " entries, but the faces have " + std::to_string(corners) + " corners");
+        checkIndices(geometry.normalIds, static_cast<int>(geometry.normals.size()), false, place + ".normalIds",
+                     "normals");
+    }
+
+    const picojson::value* uvs = member(object, "uvs");
+    const picojson::value* uvIds = member(object, "uvIds");
+    if (uvs || uvIds) {
+        if (!uvs || !uvIds) fault(place, "\"uvs\" and \"uvIds\" come together");
+        for (const std::array<float, 2>& uv : tupleList<2, float>(*uvs, place + ".uvs")) {
+            geometry.us.push_back(uv[0]);
+            geometry.vs.push_back(uv[1]);
+        }
+        geometry.uvIds = intList(*uvIds, place + ".uvIds");
+        if (static_cast<int>(geometry.uvIds.size()) != corners)
+            fault(place + ".uvIds", "has " + std::to_string(geometry.uvIds.size()) + " entries, but the faces have " +
+                                        std::to_string(corners) + " corners");
+        checkIndices(geometry.uvIds, static_cast<int>(geometry.us.size()), true, place + ".uvIds", "UVs");
+    }
+
+    try {
+        validateGeometry(geometry);
+    } catch (const SceneError& error) {
+        fault(place, error.what());
+    }
+    return geometry;
+}
+
+namespace {
+
+// Number of array attributes on the way from the top-level attribute down to this one.
+size_t arrayDepth(const Node& node, int attribute)
+{
+    size_t depth = 0;
+    for (int a = attribute; a >= 0; a = node.attributes()[a].parent)
+        if (node.attributes()[a].array) ++depth;
+    return depth;
+}
+
+bool isTextureFileName(const Node& node, const AttributeSpec& spec)
+{
+    return node.type() == "file" && spec.name == "fileTextureName";
+}
+
+std::string resolveTexturePath(const std::string& text, const LoadContext& context)
+{
+    if (text.empty() || context.baseFolder.empty()) return text;
+    const std::filesystem::path path(text);
+    if (path.is_absolute()) return text;
+    return (std::filesystem::path(context.baseFolder) / path).lexically_normal().generic_string();
+}
+
+void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& value, const std::string& place,
+             const LoadContext& context)
+{
+    const AttributeSpec& spec = node->attributes()[key.attribute];
+    const size_t depth = arrayDepth(*node, key.attribute);
+
+    if (key.indices.size() < depth) {
+        // The array plug itself: its elements by logical index, as a list from 0 or as an object
+        // of index keys.
+        if (!spec.array || key.indices.size() + 1 != depth)
+            fault(place, "give the element indices of the arrays above \"" + spec.name + "\"");
+        if (value.is<picojson::array>()) {
+            const picojson::array& elements = value.get<picojson::array>();
+            for (size_t i = 0; i < elements.size(); ++i) {
+                PlugKey element = key;
+                element.indices.push_back(static_cast<unsigned>(i));
+                setPlug(node, element, elements[i], at(place, i), context);
+            }
+            return;
+        }
+        if (value.is<picojson::object>()) {
+            for (const auto& entry : value.get<picojson::object>()) {
+                const std::string& index = entry.first;
+                if (index.empty() || index.size() > 9 || index.find_first_not_of("0123456789") != std::string::npos)
+                    fault(place, "\"" + index + "\" is not an element index");
+                PlugKey element = key;
+                element.indices.push_back(static_cast<unsigned>(std::stoul(index)));
+                setPlug(node, element, entry.second, place + "." + index, context);
+            }
+            return;
+        }
+        fault(place, "\"" + spec.name + "\" is an array: give a list of elements or an object of element indices");
+    }
+
+    if (spec.computed) fault(place, "\"" + spec.name + "\" is computed by the host and cannot be set");
+    Value stored;
+    switch (spec.type) {
+    case AttributeType::Compound: {
+        const std::vector<int>& children = spec.children;
+        if (value.is<picojson::array>()) {
+            const picojson::array& parts = value.get<picojson::array>();
+            if (parts.size() != children.size())
+                fault(place, "\"" + spec.name + "\" has " + std::to_string(children.size()) + " parts, found " +
+                                 std::to_string(parts.size()));
+            for (size_t i = 0; i < parts.size(); ++i)
+                setPlug(node, PlugKey{children[i], key.indices}, parts[i], at(place, i), context);
+            return;
+        }
+        if (value.is<picojson::object>()) {
+            for (const auto& entry : value.get<picojson::object>()) {
+                int child = -1;
+                for (int c : children)
+                    if (node->attributes()[c].name == entry.first) child = c;
+                if (child < 0) fault(place, "\"" + spec.name + "\" has no part \"" + entry.first + "\"");
+                setPlug(node, PlugKey{child, key.indices}, entry.second, place + "." + entry.first, context);
+            }
+            return;
+        }
+        fault(place, "\"" + spec.name + "\" is a compound: give a list of its parts or an object of them");
+    }
+    case AttributeType::Bool: stored = asBool(value, place) ? 1.0 : 0.0; break;
+    case AttributeType::Int: stored = static_cast<double>(asInt(value, place)); break;
+    case AttributeType::Double: stored = asNumber(value, place); break;
+    case AttributeType::String: {
+        const std::string& text = asString(value, place);
+        stored = isTextureFileName(*node, spec) ? resolveTexturePath(text, context) : text;
+        break;
+    }
+    case AttributeType::Matrix: {
+        const std::vector<double> numbers = numberList(value, place);
+        if (numbers.size() != 16) fault(place, "a matrix has 16 numbers, found " + std::to_string(numbers.size()));
+        Matrix matrix;
+        std::copy(numbers.begin(), numbers.end(), matrix.begin());
+        stored = matrix;
+        break;
+    }
+    case AttributeType::Mesh:
+        stored = std::make_shared<const MeshGeometry>(readGeometry(value, place));
+        break;
+    case AttributeType::Message: fault(place, "\"" + spec.name + "\" is a message attribute and holds no value");
+    }
+    try {
+        currentScene().setValue(node, key, stored);
+    } catch (const SceneError& error) {
+        fault(place, error.what());
+    }
+}
+
+}  // namespace
+
+void readAttributes(const NodePtr& node, const picojson::value& attributes, const std::string& place,
+                    const LoadContext& context)
+{
+    for (const auto& entry : asObject(attributes, place)) {
+        const std::string entryPlace = place + "." + entry.first;
+        PlugKey key;
+        try {
+            key = currentScene().parsePlug(*node, entry.first);
+        } catch (const SceneError& error) {
+            fault(entryPlace, error.what());
+        }
+        setPlug(node, key, entry.second, entryPlace, context);
+    }
+}
+
+}  // namespace host
