@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "model/mesh_preparation.h"
+
+namespace {
+
+// The straightforward form of unification: distinct index triples collected in
+// an ordered map and numbered in ascending key order.
+struct Reference {
+    std::vector<int> vertexOfCorner;
+    std::vector<std::tuple<int, int, int>> keyOfVertex;
+};
+
+Reference unifyWithOrderedMap(const ovo::Mesh& mesh) {
+    std::map<std::tuple<int, int, int>, int> numbers;
+    const std::size_t corners = mesh.texcoordIndices.size();
+    for (std::size_t c = 0; c < corners; ++c)
+        numbers.emplace(std::make_tuple(mesh.positionIndices[c], mesh.texcoordIndices[c], mesh.normalIndices[c]), 0);
+    Reference ref;
+    int next = 0;
+    for (auto& entry : numbers) {
+        entry.second = next++;
+        ref.keyOfVertex.push_back(entry.first);
+    }
+    for (std::size_t c = 0; c < corners; ++c)
+        ref.vertexOfCorner.push_back(
+            numbers.at(std::make_tuple(mesh.positionIndices[c], mesh.texcoordIndices[c], mesh.normalIndices[c])));
+    return ref;
+}
+
+std::shared_ptr<ovo::Mesh> randomMesh(std::mt19937& rng, int positions, int texcoords, int normals, int faces) {
+    auto mesh = std::make_shared<ovo::Mesh>();
+    std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+    for (int i = 0; i < positions; ++i) mesh->positions.emplace_back(value(rng), value(rng), value(rng));
+    for (int i = 0; i < texcoords; ++i) mesh->texcoords.emplace_back(value(rng), value(rng));
+    for (int i = 0; i < normals; ++i) mesh->normals.emplace_back(value(rng), value(rng), value(rng));
+    mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
+    for (int i = 0; i < positions; ++i) mesh->skinWeight->vertexWeights.push_back({{"|j", float(i)}});
+    mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
+    auto target = std::make_shared<ovo::MorphTarget>();
+    for (int i = 0; i < positions; ++i) target->positions.emplace_back(value(rng), 0.0f, 0.0f);
+    for (int i = 0; i < normals; ++i) target->normals.emplace_back(0.0f, value(rng), 0.0f);
+    mesh->morphTargets->targets = {target};
+
+    // Small index ranges make many corners share keys, which is what unification is about.
+    std::uniform_int_distribution<int> p(0, positions - 1);
+    std::uniform_int_distribution<int> t(-1, texcoords - 1);
+    std::uniform_int_distribution<int> n(-1, normals - 1);
+    for (int f = 0; f < faces; ++f) {
+        mesh->faceVertexCounts.push_back(3);
+        mesh->faceMaterialIds.push_back(0);
+        for (int k = 0; k < 3; ++k) {
+            mesh->positionIndices.push_back(p(rng));
+            mesh->texcoordIndices.push_back(t(rng));
+            mesh->normalIndices.push_back(n(rng));
+        }
+    }
+    return mesh;
+}
+
+TEST(UnifyVertexIndices, NumbersVerticesExactlyAsAnOrderedMapOnRandomMeshes) {
+    struct Row {
+        int positions, texcoords, normals, faces;
+    };
+    const Row rows[] = {
+        {1, 0, 0, 5},      {3, 2, 2, 40},      {10, 0, 10, 200},   {50, 50, 1, 1000},
+        {200, 30, 40, 3000}, {1000, 1000, 1000, 2000}, {7, 3, 0, 5000},
+    };
+    std::mt19937 rng(20261215);
+    for (const Row& row : rows) {
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(::testing::Message() << row.positions << " positions, " << row.faces << " faces, round "
+                                              << round);
+            auto mesh = randomMesh(rng, row.positions, row.texcoords, row.normals, row.faces);
+            const ovo::Mesh before = *mesh;
+            const auto oldTarget = *mesh->morphTargets->targets[0];
+            const auto oldWeights = mesh->skinWeight->vertexWeights;  // the mesh copy shares the skin weight
+            const Reference ref = unifyWithOrderedMap(before);
+
+            ASSERT_TRUE(ovo::unifyVertexIndices(mesh));
+            ASSERT_EQ(mesh->positionIndices, ref.vertexOfCorner);
+            ASSERT_EQ(mesh->normalIndices, ref.vertexOfCorner);
+            ASSERT_EQ(mesh->texcoordIndices, ref.vertexOfCorner);
+            ASSERT_EQ(mesh->positions.size(), ref.keyOfVertex.size());
+            const auto& target = *mesh->morphTargets->targets[0];
+            for (std::size_t v = 0; v < ref.keyOfVertex.size(); ++v) {
+                const auto [pi, ti, ni] = ref.keyOfVertex[v];
+                ASSERT_EQ(mesh->positions[v], before.positions[pi]);
+                ASSERT_EQ(mesh->texcoords[v], ti >= 0 ? before.texcoords[ti] : glm::vec2(0.0f));
+                ASSERT_EQ(mesh->normals[v], ni >= 0 ? before.normals[ni] : glm::vec3(0, 1, 0));
+                ASSERT_EQ(mesh->skinWeight->vertexWeights[v], oldWeights[pi]);
+                ASSERT_EQ(target.positions[v], oldTarget.positions[pi]);
+                ASSERT_EQ(target.normals[v], ni >= 0 ? oldTarget.normals[ni] : glm::vec3(0, 1, 0));
+            }
+        }
+    }
+}
+
+}  // namespace
