@@ -1,6 +1,7 @@
 #include "platform/stb_image_codec.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -24,6 +25,35 @@ bool encodable(const Image& image) {
            image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
 }
 
+std::uint32_t little32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// stb_image reads past the end of a BMP file as zeros and reports success, so a cut-off file
+// would come out as an image with a black band. An uncompressed BMP's size follows from its
+// header; a shorter file is refused. Compressed and unknown layouts are left to the decoder.
+bool bmpPixelDataPresent(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
+    file.seekg(0);
+    unsigned char header[34] = {};
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return true;  // too short to judge
+    if (header[0] != 'B' || header[1] != 'M') return true;
+    const std::uint32_t dataOffset = little32(header + 10);
+    const std::uint32_t headerSize = little32(header + 14);
+    if (headerSize < 40) return true;  // OS/2 core header: rare, left to the decoder
+    const auto width = static_cast<std::int32_t>(little32(header + 18));
+    const auto height = static_cast<std::int32_t>(little32(header + 22));
+    const std::uint32_t bitsPerPixel = std::uint32_t(header[28]) | std::uint32_t(header[29]) << 8;
+    const std::uint32_t compression = little32(header + 30);
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || width <= 0 || height == 0) return true;
+    const std::uint64_t rowSize = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
+    return fileSize >= std::uint64_t(dataOffset) + rowSize * rows;
+}
+
 }  // namespace
 
 bool decodeWithStb(const std::string& path, Image& image) {
@@ -31,6 +61,7 @@ bool decodeWithStb(const std::string& path, Image& image) {
     // The header alone first: an absurd size is refused before anything is allocated for it.
     if (!stbi_info(path.c_str(), &width, &height, &channels)) return false;
     if (!isSupportedImageSize(width, height)) return false;
+    if (!bmpPixelDataPresent(path)) return false;
     std::unique_ptr<unsigned char, StbPixelsFree> pixels(
         stbi_load(path.c_str(), &width, &height, &channels, 0));
     if (!pixels || !isSupportedImageSize(width, height) || channels < 1 || channels > 4) return false;

@@ -1,0 +1,41 @@
+#include "maya/texture_file_table.h"
+
+#include "model/options.h"
+#include "platform/file_system.h"
+#include "texture/texture_conversion.h"
+
+#include <set>
+
+namespace {
+
+constexpr int kPreviewSizeLimit = 256;
+constexpr int kPreviewTargetSize = 128;
+
+}  // namespace
+
+void copyTextureFiles(TextureFileTable& table) {
+    const bool previews = ovo::Options::getGlobalOptions()->getInt("make_preload_texture", 0) > 0;
+
+    // A source may itself lie in the working folder under a name that another source's output
+    // (or preview) received; such a file belongs to the user's scene and is never written over.
+    std::set<std::string> sourceFiles;
+    for (const auto& entry : table.outputPaths) sourceFiles.insert(ovo::platform::getFullPathName(entry.first));
+
+    for (const auto& entry : table.outputPaths) {
+        const std::string source = ovo::platform::getFullPathName(entry.first);
+        const std::string output = ovo::platform::getFullPathName(entry.second);
+        if (source == output) continue;
+
+        if (sourceFiles.count(output) == 0) {
+            // An output left by an earlier export into the same folder is replaced, so that the
+            // folder never keeps an outdated copy of a changed texture.
+            ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace);
+        }
+        if (previews) {
+            const std::string preview = getPreloadTextureFileName(output);
+            if (sourceFiles.count(preview) == 0) {
+                ovo::gltf::makePreloadTexture(source, preview, kPreviewSizeLimit, kPreviewTargetSize);
+            }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+// The texture files of one export: each source file maps to one output file in the flat
+// working folder, and no two output files share a stem (file name without extension).
+struct TextureFileTable {
+    // A name for the source whose stem no output file uses yet. A registered source gives its
+    // output path; a source with a free stem comes back unchanged; otherwise the stem is
+    // numbered (_2, _3, ... per stem), which advances the counter, so ask once per source.
+    std::string makeUniqueName(const std::string& source);
+
+    std::map<std::string, std::string> outputPaths;  // source path -> working folder + "/" + output name
+    std::set<std::string> usedStems;                 // stems of the registered output paths
+    std::map<std::string, int> stemCounters;         // last number handed out per colliding stem
+};
+
+// Copies or converts every registered source into its output path, skipping a source that
+// already is its output file, and writes the preview copies when "make_preload_texture" is
+// on. Failures leave the output file missing and are not reported.
+void copyTextureFiles(TextureFileTable& table);
+
+// The path with the extension that "convert_texture_format" asks for: 1 ".jpg", 2 ".png",
+// any other value the path unchanged.
+std::string getOutputTextureName(const std::string& path);
+
+// The name of a texture's preview copy beside it: stem + "_s0" + ".png" for a ".png" path,
+// ".jpg" for any other.
+std::string getPreloadTextureFileName(const std::string& path);
+
+// Path parts as the run-time library's splitter divides them ("/" and "\" both separate).
+std::string getFileName(const std::string& path);                     // name with extension
+std::string getFileNameWithoutExtension(const std::string& path);     // name only
+std::string getPathWithoutExtension(const std::string& path);         // drive + folder + name
