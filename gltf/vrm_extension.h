@@ -1,5 +1,9 @@
+// The "VRM" extension that turns a finished glTF document into a VRM avatar: meta data and
+// licence terms from the settings, the humanoid bones found by node name, first-person and
+// look-at settings, blend-shape groups and per-material properties.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +17,35 @@ class Options;
 
 namespace ovo::gltf {
 
-// Adds the "VRM" object to the document's root "extensions": meta data and licence terms from
-// the options, the humanoid bones found by node name, first-person and look-at settings, the
-// blend-shape groups and one material property record per material of the scene root.
+// One humanoid bone with the lower-case name fragments that identify its node, tried in order.
+struct HumanoidBonePatterns {
+    std::string bone;
+    std::vector<std::string> patterns;
+};
+
+// The 55 humanoid bones in the order they are matched and written.
+const std::vector<HumanoidBonePatterns>& humanoidBonePatterns();
+const std::vector<std::string>& humanoidBoneNames();
+
+// A bone whose name contains "left" (or "right") only takes a node whose name holds one of these.
+inline const std::array<const char*, 2> leftSideMarkers = {"left", "_l"};
+inline const std::array<const char*, 2> rightSideMarkers = {"right", "_r"};
+
+// The blend-shape groups every avatar gets, each empty and with preset "unknown".
+inline const std::array<const char*, 6> blendShapeGroupNames = {"Neutral", "A", "I", "U", "E", "O"};
+
+// Adds "VRM" to the document's root "extensions" (replacing an earlier "VRM" entry); returns
+// false, leaving the document unchanged, only when the document is not a JSON object. Parts of
+// the document that are missing or of the wrong kind read as empty. Throws WriteError when a
+// material colour is not a finite number, as the rest of the document writer does.
 bool buildVrmExtension(picojson::value& document, const std::shared_ptr<ovo::Node>& root,
                        const std::shared_ptr<ovo::Options>& options);
+
+// The position of the first candidate (a lower-cased node name) that names the bone; -1 when
+// none does or the bone is not in the table.
+int findHumanoidBoneNode(const std::vector<std::string>& candidateNames, const std::string& bone);
+
+// [r, g, b, a] as JSON numbers.
+picojson::value makeColorArray(float r, float g, float b, float a);
 
 }  // namespace ovo::gltf
