@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "gltf/accessor_creation.h"
@@ -133,6 +134,32 @@ void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo
     writerNode.skin = skin;
 }
 
+template <typename T>
+std::vector<T> valuesOf(const std::vector<uint8_t>& bytes) {
+    std::vector<T> values(bytes.size() / sizeof(T));
+    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+    return values;
+}
+
+// A mesh the encoder refused keeps its data: its kept attributes go into plain buffer views, in the
+// order they were created, instead of leaving accessors that point at nothing.
+void writeKeptAttributesPlain(ObjectRegister& reg, const Mesh& mesh) {
+    for (const char* attributeName : {"indices", "NORMAL", "POSITION", "TEXCOORD_0", "JOINTS_0", "WEIGHTS_0"}) {
+        auto accessor = mesh.getAttribute(attributeName);
+        if (!accessor || !accessor->dracoBuffer) continue;
+        const auto& bytes = accessor->dracoBuffer->data;
+        const int target = std::string(attributeName) == "indices" ? kTargetElementArrayBuffer : kTargetArrayBuffer;
+        if (accessor->componentType == kComponentUnsignedShort) {
+            accessor->bufferView = reg.addBufferView(valuesOf<uint16_t>(bytes), target);
+        } else if (accessor->componentType == kComponentUnsignedInt) {
+            accessor->bufferView = reg.addBufferView(valuesOf<uint32_t>(bytes), target);
+        } else {
+            accessor->bufferView = reg.addBufferView(valuesOf<float>(bytes), target);
+        }
+        accessor->dracoBuffer.reset();
+    }
+}
+
 }  // namespace
 
 void sortInfluencesByWeight(std::vector<Influence>::iterator first, std::vector<Influence>::iterator last) {
@@ -169,7 +196,9 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
     for (const auto& target : addMorphTargets(sceneMesh)) mesh->targets.push_back(target);
 
     if (keepForDraco) {
-        mesh->setBufferView("draco", addDracoBufferView(mesh));
+        auto stream = addDracoBufferView(mesh);
+        mesh->setBufferView("draco", stream);
+        if (!stream) writeKeptAttributesPlain(*this, *mesh);
         // The encoded stream now holds the vertex data; the kept copies are no longer needed.
         for (const char* attributeName : {"POSITION", "TEXCOORD_0", "NORMAL", "JOINTS_0", "WEIGHTS_0"}) {
             auto accessor = mesh->getAttribute(attributeName);
