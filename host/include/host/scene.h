@@ -134,7 +134,7 @@ struct PlugKey {
     bool operator==(const PlugKey& o) const { return attribute == o.attribute && indices == o.indices; }
 };
 
-class Node : public Object {
+class Node : public Object, public std::enable_shared_from_this<Node> {
 public:
     Node(std::string type, std::string name);
 
