@@ -1,0 +1,65 @@
+// Opens a .vrm with three.js's GLTFLoader and @pixiv/three-vrm in Node.js and prints what the
+// loader reports, as one JSON object on stdout:
+//   {"metaVersion": "0", "title": ..., "humanBones": {"hips": 3, ...}, "textureErrors": n}
+// humanBones maps each humanoid bone the loader found to its glTF node index, with the bone
+// names of the VRM 0.x extension (three-vrm renames the thumb bones to the 1.0 names; they are
+// mapped back). Exit code 0 when the loader accepted the file and found a humanoid, 1 otherwise.
+// Node.js has no image decoder, so texture loads fail; they are counted, not fatal.
+import fs from 'node:fs';
+import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
+import { VRMLoaderPlugin } from '@pixiv/three-vrm';
+
+const file = process.argv[2];
+if (!file) {
+  console.error('usage: node tools/vrm_humanoid.mjs FILE.vrm');
+  process.exit(2);
+}
+
+let textureErrors = 0;
+const originalError = console.error;
+console.error = (...args) => {
+  if (String(args[0]).includes("Couldn't load texture")) textureErrors++;
+  else originalError(...args);
+};
+
+// three-vrm's renaming of VRM 0.x thumb bones, reversed.
+const toVrm0 = {
+  leftThumbMetacarpal: 'leftThumbProximal',
+  leftThumbProximal: 'leftThumbIntermediate',
+  rightThumbMetacarpal: 'rightThumbProximal',
+  rightThumbProximal: 'rightThumbIntermediate',
+};
+
+const bytes = fs.readFileSync(file);
+const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+const loader = new GLTFLoader();
+loader.register((parser) => new VRMLoaderPlugin(parser));
+
+loader.parse(
+  buffer,
+  '',
+  (gltf) => {
+    const vrm = gltf.userData.vrm;
+    if (!vrm || !vrm.humanoid) {
+      originalError(`${file}: the loader found no VRM humanoid`);
+      process.exit(1);
+    }
+    const humanBones = {};
+    for (const [name, bone] of Object.entries(vrm.humanoid.rawHumanBones)) {
+      if (!bone || !bone.node) continue;
+      const association = gltf.parser.associations.get(bone.node);
+      humanBones[toVrm0[name] ?? name] = association ? association.nodes : -1;
+    }
+    console.log(JSON.stringify({
+      metaVersion: vrm.meta ? vrm.meta.metaVersion : null,
+      title: vrm.meta ? vrm.meta.title : null,
+      humanBones,
+      textureErrors,
+    }));
+    process.exit(0);
+  },
+  (error) => {
+    originalError(`${file}: the loader refused the file: ${error && error.message ? error.message : error}`);
+    process.exit(1);
+  },
+);
