@@ -38,7 +38,10 @@ private:
         MDagPath path;
         unsigned int depth = 0;
     };
-    void advanceToMatch();
+    bool takeNext();
+    void expand(const Entry& entry);
+    bool matches(const Entry& entry) const;
+    void skipToMatch();
 
     TraversalType type_ = kDepthFirst;
     MFn::Type filter_ = MFn::kInvalid;
@@ -47,4 +50,5 @@ private:
     std::size_t head_ = 0;
     Entry current_;
     bool done_ = true;
+    bool pruned_ = false;
 };
