@@ -1,0 +1,267 @@
+// One export from the collected mesh paths to the finished files, through exporters of each kind
+// over scenes built in the host layer.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <maya/MObjectHandle.h>
+#include <maya/MSelectionList.h>
+
+#include "export_fixture.h"
+#include "gltf_validator.h"
+
+namespace {
+
+using namespace tarnwick_test;
+
+using DriverTest = ExportTest;
+
+int commandsNamed(const std::string& prefix)
+{
+    int n = 0;
+    for (const host::RecordedCommand& c : host::recordedCommands()) n += c.text.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST_F(DriverTest, EmptySceneMakesOnlyTheWorkingFolderAndSucceeds)
+{
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess);
+    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+    EXPECT_EQ(host::progressState().starts, 0);
+    EXPECT_EQ(errors, "");
+}
+
+TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressButWritesNothing)
+{
+    addCube("a");
+    addCube("b");
+    host::setAttr("a.visibility", 0.0);
+    host::setAttr("bShape.visibility", 0.0);
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess);
+    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+    const host::ProgressState progress = host::progressState();
+    EXPECT_EQ(progress.starts, 1);
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_EQ(progress.maxValue, 200);
+    EXPECT_EQ(progress.value, 200);
+    EXPECT_EQ(progress.title, "Tarnwick");
+    EXPECT_EQ(commandsNamed("refresh -cv -f;"), 4);
+}
+
+TEST_F(DriverTest, HiddenMeshesAreExportedWhenAsked)
+{
+    addCube("a");
+    host::setAttr("aShape.visibility", 0.0);
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf", "output_invisible_nodes=1;"), MStatus::kSuccess);
+    const picojson::value doc = readJson(out / "scene" / "scene.gltf");
+    EXPECT_EQ(doc.get("meshes").get<picojson::array>().size(), 1u);
+}
+
+TEST_F(DriverTest, NothingSelectedFailsWithItsMessageAfterTheOverwriteQuestion)
+{
+    addCube("a");
+    fs::create_directory(out / "scene");
+    host::setMayaState(MGlobal::kInteractive);
+    host::setDialogAnswer("Yes");
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode),
+              MStatus::kFailure);
+    EXPECT_EQ(errors, "Error: Nothing is selected.\n");
+    EXPECT_EQ(host::recordedDialogs().size(), 1u);
+}
+
+TEST_F(DriverTest, DeclinedOverwriteFailsAndTouchesNothing)
+{
+    addCube("a");
+    fs::create_directory(out / "scene");
+    std::ofstream(out / "scene" / "keep.txt") << "mine";
+    host::setMayaState(MGlobal::kInteractive);
+    host::setDialogAnswer("No");
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kFailure);
+    EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"scene/", "scene/keep.txt"}));
+    EXPECT_EQ(host::progressState().starts, 0);
+}
+
+TEST_F(DriverTest, IntermediateShapesAreNeverExported)
+{
+    host::NodePtr a = addCube("a");
+    host::createMesh("aOrig", a, cubeGeometry(2.0));
+    host::setAttr("aOrig.intermediateObject", 1.0);
+    host::select({a});
+    for (auto mode : {MPxFileTranslator::kExportAccessMode, MPxFileTranslator::kExportActiveAccessMode}) {
+        ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", mode), MStatus::kSuccess);
+        const picojson::value doc = readJson(out / "scene" / "scene.gltf");
+        EXPECT_EQ(doc.get("meshes").get<picojson::array>().size(), 1u) << mode;
+        EXPECT_EQ(host::progressState().maxValue, 100) << mode;
+    }
+}
+
+TEST_F(DriverTest, ShapeUnderTwoSelectedItemsIsReadTwiceButWrittenOnce)
+{
+    host::NodePtr group = host::createTransform("group1");
+    host::NodePtr a = addCube("a", group);
+    host::select({group, a});
+    ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode),
+              MStatus::kSuccess);
+    EXPECT_EQ(host::progressState().maxValue, 200);
+    const picojson::value doc = readJson(out / "scene" / "scene.gltf");
+    EXPECT_EQ(doc.get("meshes").get<picojson::array>().size(), 1u);
+    int named = 0;
+    for (const picojson::value& n : doc.get("nodes").get<picojson::array>()) named += n.get("name").to_str() == "a";
+    EXPECT_EQ(named, 1);
+}
+
+TEST_F(DriverTest, SharedMaterialsAppearOnceNumberedByShadingGroupHash)
+{
+    const char* names[] = {"red", "green", "blue"};
+    std::map<unsigned, std::string> byHash;
+    for (const char* name : names) {
+        addMaterial(name);
+        MSelectionList list;
+        list.add(MString((std::string(name) + "SG").c_str()));
+        MObject object;
+        list.getDependNode(0, object);
+        byHash[MObjectHandle(object).objectHashCode()] = name;
+    }
+    // Meshes read in another order than the hash order, sharing the groups.
+    addCube("c");
+    addCube("a");
+    addCube("b");
+    host::assignShadingGroup(host::node("cShape"), host::node("blueSG"));
+    host::assignShadingGroup(host::node("aShape"), host::node("greenSG"));
+    host::assignShadingGroup(host::node("bShape"), host::node("blueSG"), {0, 1, 2});
+    host::assignShadingGroup(host::node("bShape"), host::node("redSG"), {3, 4, 5});
+
+    ASSERT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess) << errors;
+    const picojson::value doc = readJson(out / "scene" / "scene.gltf");
+    const picojson::array& materials = doc.get("materials").get<picojson::array>();
+    ASSERT_EQ(materials.size(), 3u);
+    size_t i = 0;
+    for (const auto& entry : byHash) EXPECT_EQ(materials[i++].get("name").to_str(), entry.second);
+
+    // Every primitive points at its own material by that numbering.
+    std::map<std::string, int> indexOf;
+    for (size_t m = 0; m < materials.size(); ++m) indexOf[materials[m].get("name").to_str()] = static_cast<int>(m);
+    std::set<int> used;
+    for (const picojson::value& mesh : doc.get("meshes").get<picojson::array>())
+        for (const picojson::value& primitive : mesh.get("primitives").get<picojson::array>())
+            used.insert(static_cast<int>(primitive.get("material").get<double>()));
+    EXPECT_EQ(used, (std::set<int>{0, 1, 2}));
+    const ValidatorResult r = validateWithKhronos((out / "scene" / "scene.gltf").string());
+    EXPECT_TRUE(r.ok()) << r.output;
+}
+
+// The per-mesh mode writes each top-level mesh into a folder of its own; a file in the way of one
+// of those folders makes that mesh's step fail.
+class FailingMeshTest : public ExportTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FailingMeshTest, AnyFailedMeshFailsTheExportButTheOthersAreStillWritten)
+{
+    const int failing = GetParam();
+    const char* names[] = {"a", "b", "c"};
+    for (const char* name : names) addCube(name);
+    fs::create_directories(out / "scene");
+    std::ofstream(out / "scene" / (std::string("_") + names[failing] + "_" + names[failing] + "Shape_1")) << "x";
+
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf", "output_onefile=0;"), MStatus::kFailure);
+    EXPECT_NE(errors.find(std::string("|") + names[failing] + "|" + names[failing] + "Shape"), std::string::npos)
+        << errors;
+    for (int i = 0; i < 3; ++i) {
+        if (i == failing) continue;
+        const fs::path file = out / "scene" / (std::string("_") + names[i] + "_" + names[i] + "Shape_1") /
+                              (std::string(names[i]) + "Shape.gltf");
+        EXPECT_TRUE(fs::exists(file)) << file;
+    }
+    EXPECT_TRUE(fs::exists(out / "scene" / "scene.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, FailingMeshTest, ::testing::Values(0, 1, 2));
+
+TEST_F(DriverTest, PerMeshModeWritesFoldersAndTheSceneIndex)
+{
+    addCube("a");
+    host::NodePtr group = host::createTransform("group1");
+    addCube("b", group);
+    host::setAttr("group1.translateX", 10.0);
+    ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "output_onefile=0;"), MStatus::kSuccess) << errors;
+    EXPECT_TRUE(fs::exists(out / "scene" / "_a_aShape_1" / "aShape.gltf"));
+    EXPECT_FALSE(fs::exists(out / "scene" / "scene.gltf"));
+    const ValidatorResult r = validateWithKhronos((out / "scene" / "_a_aShape_1" / "aShape.gltf").string());
+    EXPECT_TRUE(r.ok()) << r.output;
+
+    const picojson::value index = readJson(out / "scene" / "scene.json");
+    EXPECT_EQ(index.get("scene").get<double>(), 0.0);
+    std::map<std::string, const picojson::value*> byPath;
+    for (const picojson::value& entry : index.get("scenes").get<picojson::array>())
+        byPath[entry.get("path").to_str()] = &entry;
+    ASSERT_TRUE(byPath.count("_a_aShape_1/aShape.gltf"));
+    EXPECT_EQ(byPath["_a_aShape_1/aShape.gltf"]->get("min").serialize(), "[-0.5,-0.5,-0.5]");
+    ASSERT_TRUE(byPath.count("|group1"));
+    const picojson::value& groupEntry = *byPath["|group1"];
+    EXPECT_TRUE(groupEntry.contains("children"));
+    EXPECT_EQ(groupEntry.get("min").serialize(), "[9.5,-0.5,-0.5]");
+}
+
+TEST_F(DriverTest, CancelAfterTheFirstPathFailsAndPacksNothing)
+{
+    for (int i = 0; i < 10; ++i) addCube("m" + std::to_string(i));
+    host::setProgressCancelAfter(1);
+    EXPECT_EQ(exportScene(kExportGlb, "scene.glb"), MStatus::kFailure);
+    EXPECT_FALSE(fs::exists(out / "scene.glb"));
+    EXPECT_EQ(host::progressState().ends, 1);
+    EXPECT_EQ(host::progressState().value, 100);
+    // The working folder stays with what was written so far (nothing yet in one-document mode).
+    EXPECT_EQ(filesBelow(temporary).size(), 1u);
+}
+
+TEST_F(DriverTest, BinaryKindsPackTheContainerAndRemoveTheTemporaryFolder)
+{
+    addCube("a");
+    ASSERT_EQ(exportScene(kExportVrm, "avatar.vrm"), MStatus::kSuccess) << errors;
+    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"avatar.vrm"});
+    EXPECT_TRUE(filesBelow(temporary).empty());
+    const ValidatorResult vrm = validateWithKhronos((out / "avatar.vrm").string());
+    EXPECT_TRUE(vrm.ok()) << vrm.output;
+
+    // Whatever extension the chosen path has, the container gets the kind's own.
+    ASSERT_EQ(exportScene(kExportVrm, "model.bin"), MStatus::kSuccess) << errors;
+    EXPECT_TRUE(fs::exists(out / "model.vrm"));
+    ASSERT_EQ(exportScene(kExportGlb, "scene.gltf"), MStatus::kSuccess) << errors;
+    EXPECT_TRUE(fs::exists(out / "scene.glb"));
+    EXPECT_FALSE(fs::exists(out / "scene.gltf"));
+    EXPECT_TRUE(filesBelow(temporary).empty());
+}
+
+TEST_F(DriverTest, UnwritableOutputFolderFailsWithAMessageAndLeavesNoTemporaryFolder)
+{
+    addCube("a");
+    glTFExporter exporter(kExportGlb);
+    MFileObject file;
+    file.setRawFullName(MString((out / "missing" / "scene.glb").string().c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(exporter.writer(file, "", MPxFileTranslator::kExportAccessMode), MStatus::kFailure);
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find((out / "missing" / "scene.glb").string()), std::string::npos) << message;
+    EXPECT_TRUE(filesBelow(temporary).empty());
+    EXPECT_FALSE(fs::exists(out / "missing"));
+
+    // Plain glTF into a folder that cannot be made: one line, and nothing anywhere else.
+    file.setRawFullName(MString((out / "missing" / "scene.gltf").string().c_str()));
+    testing::internal::CaptureStderr();
+    glTFExporter plain(kExportGltf);
+    EXPECT_EQ(plain.writer(file, "", MPxFileTranslator::kExportAccessMode), MStatus::kFailure);
+    const std::string plainMessage = testing::internal::GetCapturedStderr();
+    EXPECT_NE(plainMessage.find((out / "missing" / "scene").string()), std::string::npos) << plainMessage;
+    EXPECT_TRUE(filesBelow(out).empty());
+    EXPECT_EQ(host::progressState().starts, 0);
+}
+
+TEST_F(DriverTest, NoTemporaryFolderFailsBeforeReadingAnything)
+{
+    addCube("a");
+    ::setenv("TMPDIR", (root / "no-such-folder").c_str(), 1);
+    EXPECT_EQ(exportScene(kExportVrm, "avatar.vrm"), MStatus::kFailure);
+    EXPECT_NE(errors.find("working folder"), std::string::npos) << errors;
+    EXPECT_TRUE(filesBelow(out).empty());
+}
+
+}  // namespace
