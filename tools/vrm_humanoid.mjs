@@ -30,6 +30,10 @@ const toVrm0 = {
   rightThumbProximal: 'rightThumbIntermediate',
 };
 
+// GLTFLoader reaches the browser's global object as `self` when it turns embedded images into
+// object URLs; Node.js names it globalThis.
+globalThis.self ??= globalThis;
+
 const bytes = fs.readFileSync(file);
 const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
 const loader = new GLTFLoader();
