@@ -1,0 +1,311 @@
+#include "maya/mesh_export_step.h"
+
+#include <iostream>
+#include <string>
+
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MObjectArray.h>
+#include <maya/MObjectHandle.h>
+
+#include "gltf/gltf_writer.h"
+#include "maya/material_reader.h"
+#include "maya/mesh_reader.h"
+#include "maya/safe_file_name.h"
+#include "maya/texture_file_table.h"
+#include "model/material.h"
+#include "model/material_split.h"
+#include "model/mesh.h"
+#include "model/mesh_bound.h"
+#include "model/mesh_preparation.h"
+#include "model/node.h"
+#include "model/options.h"
+#include "platform/file_system.h"
+
+namespace {
+
+constexpr int kFirstUdimTile = 1001;
+constexpr int kLastUdimTile = 1099;
+constexpr const char* kUdimToken = "<UDIM>";
+
+struct StepOptions {
+    bool oneFile = false;
+    bool recalcNormals = false;
+    bool makePreloadTexture = false;
+    bool outputInvisibleNodes = false;
+};
+
+StepOptions readStepOptions()
+{
+    const auto options = ovo::Options::getGlobalOptions();
+    StepOptions result;
+    result.oneFile = options->getInt("output_onefile", 0) > 0;
+    result.recalcNormals = options->getInt("recalc_normals", 0) > 0;
+    result.makePreloadTexture = options->getInt("make_preload_texture", 0) > 0;
+    result.outputInvisibleNodes = options->getInt("output_invisible_nodes", 0) > 0;
+    return result;
+}
+
+std::string replaceFirst(const std::string& text, const std::string& token, const std::string& value)
+{
+    const size_t at = text.find(token);
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + value + text.substr(at + token.size());
+}
+
+std::string withStemSuffix(const std::string& fileName, const std::string& suffix)
+{
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string::npos) return fileName + suffix;
+    return fileName.substr(0, dot) + suffix + fileName.substr(dot);
+}
+
+// Registers a source file under the next free output name, unless it is registered already.
+void registerTextureFile(TextureFileTable& table, const std::string& workingFolder, const std::string& source)
+{
+    if (table.outputPaths.count(source)) return;
+    const std::string outputPath =
+        workingFolder + "/" + getFileName(getOutputTextureName(table.makeUniqueName(source)));
+    table.outputPaths[source] = outputPath;
+    table.usedStems.insert(getFileNameWithoutExtension(outputPath));
+    if (!ovo::platform::pathExists(source))
+        std::cerr << "Warning: Texture file not found: " << source << "\n";
+}
+
+struct TileFile {
+    int number;
+    std::string source;
+};
+
+// The output file name of the tile set's pattern. Every tile of a set is named from the pattern
+// itself, so the tiles always match it: when a tile's name is already taken by another file, the
+// whole set moves to the next numbered pattern (name_2.<UDIM>.png, ...). The pattern's own stem
+// is kept as used too, so that two sets never share one pattern.
+std::string registerTileSet(TextureFileTable& table, const std::string& workingFolder, const std::string& pattern,
+                            const std::vector<TileFile>& tiles)
+{
+    const std::string baseName = getFileName(getOutputTextureName(pattern));
+    for (int number = 1;; ++number) {
+        const std::string candidate = number == 1 ? baseName : withStemSuffix(baseName, "_" + std::to_string(number));
+        bool reusesRegisteredSet = !tiles.empty();
+        bool allFree = table.usedStems.count(getFileNameWithoutExtension(candidate)) == 0;
+        for (const TileFile& tile : tiles) {
+            const std::string output = workingFolder + "/" + replaceFirst(candidate, kUdimToken, std::to_string(tile.number));
+            const auto registered = table.outputPaths.find(tile.source);
+            if (registered != table.outputPaths.end()) {
+                if (registered->second != output) reusesRegisteredSet = allFree = false;
+            } else {
+                reusesRegisteredSet = false;
+                if (table.usedStems.count(getFileNameWithoutExtension(output))) allFree = false;
+            }
+        }
+        if (!reusesRegisteredSet && !allFree) continue;
+
+        table.usedStems.insert(getFileNameWithoutExtension(candidate));
+        for (const TileFile& tile : tiles) {
+            if (table.outputPaths.count(tile.source)) continue;
+            const std::string output = workingFolder + "/" + replaceFirst(candidate, kUdimToken, std::to_string(tile.number));
+            table.outputPaths[tile.source] = output;
+            table.usedStems.insert(getFileNameWithoutExtension(output));
+        }
+        return candidate;
+    }
+}
+
+std::shared_ptr<ovo::Texture> makeOutputTexture(const ovo::Texture& source, TextureFileTable& table,
+                                                const std::string& workingFolder, const std::string& prefix,
+                                                bool makePreloadTexture)
+{
+    auto copy = std::make_shared<ovo::Texture>(source);
+    if (source.isUdim) {
+        copy->udimTiles.clear();
+        std::vector<TileFile> tiles;
+        for (int n = kFirstUdimTile; n <= kLastUdimTile; ++n) {
+            const std::string name = replaceFirst(source.udimPattern, kUdimToken, std::to_string(n));
+            if (!ovo::platform::pathExists(name)) continue;
+            copy->udimTiles.push_back(n);
+            tiles.push_back({n, name});
+        }
+        copy->udimPattern = prefix + registerTileSet(table, workingFolder, source.udimPattern, tiles);
+    }
+    registerTextureFile(table, workingFolder, source.uri);
+    copy->uri = prefix + getFileName(table.outputPaths[source.uri]);
+    if (makePreloadTexture) copy->preloadUri = getPreloadTextureFileName(copy->uri);
+    return copy;
+}
+
+std::shared_ptr<ovo::Material> getDefaultMaterial(MaterialCache& cache)
+{
+    auto& entry = cache[0];
+    if (!entry) {
+        entry = std::make_shared<ovo::Material>();
+        entry->setInteger("ID", 0);
+    }
+    return entry;
+}
+
+std::shared_ptr<ovo::Material> readShadingGroup(const MObject& group, int key, TextureFileTable& table,
+                                                const std::string& workingFolder, const std::string& prefix,
+                                                bool makePreloadTexture)
+{
+    std::shared_ptr<ovo::Material> material = createMaterial(group);
+    for (const std::string& slot : material->getTextureNames()) {
+        const std::shared_ptr<ovo::Texture> texture = material->getTexture(slot);
+        material->setTexture(slot, makeOutputTexture(*texture, table, workingFolder, prefix, makePreloadTexture));
+    }
+    material->setInteger("ID", key);
+    return material;
+}
+
+// Fits the host's per-face shading-group indices to the mesh's faces and points every face
+// without a valid group at the default material, added once after the groups' materials.
+void assignFaceMaterials(ovo::Node& meshNode, std::vector<int> ids, MaterialCache& cache)
+{
+    ovo::Mesh& mesh = *meshNode.getMesh();
+    ids.resize(mesh.faceVertexCounts.size(), 0);
+    const int materialCount = static_cast<int>(meshNode.getMaterials().size());
+    bool needsDefault = false;
+    for (int& id : ids) {
+        if (id < 0 || id >= materialCount) {
+            id = materialCount;
+            needsDefault = true;
+        }
+    }
+    if (needsDefault) meshNode.addMaterial(getDefaultMaterial(cache));
+    mesh.faceMaterialIds = std::move(ids);
+}
+
+bool prepareWholeMesh(const std::shared_ptr<ovo::Mesh>& mesh, bool recalcNormals)
+{
+    if (!ovo::triangulate(mesh)) return false;
+    if (recalcNormals) mesh->normals.clear();
+    return ovo::computeNormals(mesh) && ovo::prepareMesh(mesh);
+}
+
+}  // namespace
+
+std::shared_ptr<ovo::Node> getDeepestFirstChild(const std::shared_ptr<ovo::Node>& node)
+{
+    std::shared_ptr<ovo::Node> current = node;
+    while (current && !current->getChildren().empty()) current = current->getChildren().front();
+    return current;
+}
+
+glm::mat4 accumulateChainMatrix(const std::shared_ptr<ovo::Node>& node, const glm::mat4& m)
+{
+    glm::mat4 result = m;
+    for (std::shared_ptr<ovo::Node> current = node; current;
+         current = current->getChildren().empty() ? nullptr : current->getChildren().front())
+        result = result * current->getTransform()->getMatrix();
+    return result;
+}
+
+bool isChainVisible(const std::shared_ptr<ovo::Node>& node)
+{
+    for (std::shared_ptr<ovo::Node> current = node; current;
+         current = current->getChildren().empty() ? nullptr : current->getChildren().front()) {
+        if (!current->isVisible()) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ovo::Node> findParentNode(const std::shared_ptr<ovo::Node>& root, const std::shared_ptr<ovo::Node>& node)
+{
+    if (!root) return nullptr;
+    for (const auto& child : root->getChildren()) {
+        if (child == node) return root;
+    }
+    for (const auto& child : root->getChildren()) {
+        if (auto parent = findParentNode(child, node)) return parent;
+    }
+    return nullptr;
+}
+
+void getMeshShaders(const MDagPath& meshPath, std::vector<MObject>& shadingGroups, std::vector<int>& faceGroupIndices)
+{
+    MFnMesh mesh(meshPath);
+    MObjectArray shaders;
+    MIntArray indices;
+    mesh.getConnectedShaders(0, shaders, indices);
+    shadingGroups.clear();
+    faceGroupIndices.clear();
+    for (unsigned int i = 0; i < shaders.length(); ++i) shadingGroups.push_back(shaders[i]);
+    for (unsigned int i = 0; i < indices.length(); ++i) faceGroupIndices.push_back(indices[i]);
+}
+
+MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
+                       std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
+                       const MDagPath& meshPath)
+{
+    const StepOptions options = readStepOptions();
+    const std::string folder = workingFolder.asChar();
+    const std::string texturePrefix = options.oneFile ? "./" : "../";
+
+    const std::shared_ptr<ovo::Node> root = createMeshNode(meshPath);
+    const std::shared_ptr<ovo::Node> firstChild = root->getChildren().empty() ? nullptr : root->getChildren().front();
+    if (!options.outputInvisibleNodes) {
+        if (!root->isVisible() || (firstChild && !isChainVisible(firstChild))) return MStatus::kSuccess;
+    }
+
+    const std::shared_ptr<ovo::Node> meshNode = firstChild ? getDeepestFirstChild(firstChild) : root;
+    glm::mat4 world = glm::mat4(1.0f) * root->getTransform()->getMatrix();
+    if (firstChild) world = accumulateChainMatrix(firstChild, world);
+
+    std::vector<MObject> shadingGroups;
+    std::vector<int> faceGroupIndices;
+    getMeshShaders(meshPath, shadingGroups, faceGroupIndices);
+
+    if (shadingGroups.empty()) {
+        meshNode->addMaterial(getDefaultMaterial(materialCache));
+    } else {
+        for (const MObject& group : shadingGroups) {
+            const int key = static_cast<int>(MObjectHandle(group).objectHashCode());
+            auto cached = materialCache.find(key);
+            if (cached != materialCache.end()) {
+                meshNode->addMaterial(cached->second);
+                continue;
+            }
+            auto material = readShadingGroup(group, key, textureFiles, folder, texturePrefix, options.makePreloadTexture);
+            materialCache[key] = material;
+            meshNode->addMaterial(material);
+        }
+        // Host faces of more than 255 corners were read as several faces; their groups follow them.
+        if (faceGroupIndices.size() != meshNode->getMesh()->faceVertexCounts.size())
+            faceGroupIndices = spreadOverFacePieces(faceGroupIndices, getFaceCornerCounts(meshPath));
+        assignFaceMaterials(*meshNode, std::move(faceGroupIndices), materialCache);
+    }
+
+    if (!prepareWholeMesh(meshNode->getMesh(), options.recalcNormals)) return MStatus::kFailure;
+
+    std::vector<std::shared_ptr<ovo::Node>> parts;
+    for (const auto& part : ovo::splitByMaterial(meshNode)) {
+        if (part->getMesh()->faceVertexCounts.empty()) continue;
+        if (!ovo::prepareMesh(part->getMesh())) return MStatus::kFailure;
+        part->setBound(ovo::computeBound(part->getMesh(), world));
+        parts.push_back(part);
+    }
+
+    if (meshNode == root) {
+        int n = 0;
+        for (const auto& part : parts) {
+            ++n;
+            if (!options.oneFile) {
+                const std::string partFolder = makeSafeFileName(meshPath.fullPathName().asChar()) + "_" + std::to_string(n);
+                const std::string fileName = makeSafeFileName(meshPath.partialPathName().asChar()) + ".gltf";
+                part->setPath(partFolder + "/" + fileName);
+                ovo::platform::createDirectory(folder + "/" + partFolder);
+                if (!ovo::gltf::writeGltf(folder + "/" + partFolder + "/" + fileName, part, ovo::Options::getGlobalOptions()))
+                    return MStatus::kFailure;
+                part->setMesh(nullptr);
+            }
+            nodes.push_back(part);
+        }
+        return MStatus::kSuccess;
+    }
+
+    const std::shared_ptr<ovo::Node> parent = findParentNode(root, meshNode);
+    parent->clearChildren();
+    for (const auto& part : parts) parent->addChild(part);
+    nodes.push_back(root);
+    return MStatus::kSuccess;
+}

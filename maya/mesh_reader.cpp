@@ -1,0 +1,304 @@
+#include "maya/mesh_reader.h"
+
+#include <maya/MDistance.h>
+#include <maya/MFloatArray.h>
+#include <maya/MFloatVectorArray.h>
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnIkJoint.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+#include <maya/MItMeshPolygon.h>
+#include <maya/MItMeshVertex.h>
+#include <maya/MItSelectionList.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPoint.h>
+#include <maya/MPointArray.h>
+#include <maya/MQuaternion.h>
+#include <maya/MSelectionList.h>
+#include <maya/MVector.h>
+
+#include "maya/deformer_reader.h"
+#include "model/mesh_bound.h"
+#include "model/node_tree.h"
+#include "model/options.h"
+
+namespace {
+
+// Triangles that one stored piece of a split face holds: the piece's corners are the face's
+// first corner and a run of consecutive corners, at most kMaxFaceCorners in all.
+constexpr int kTrianglesPerPiece = kMaxFaceCorners - 2;
+
+float toUIUnit(double internalValue)
+{
+    return static_cast<float>(MDistance::internalToUI(internalValue));
+}
+
+glm::vec3 toUIUnit(const MPoint& point)
+{
+    return glm::vec3(toUIUnit(point.x), toUIUnit(point.y), toUIUnit(point.z));
+}
+
+struct FaceCorner {
+    int position;
+    int texcoord;
+    int normal;
+};
+
+void appendFace(ovo::Mesh& mesh, const std::vector<FaceCorner>& corners, size_t first, size_t end, bool withHead)
+{
+    size_t count = end - first + (withHead ? 1 : 0);
+    mesh.faceVertexCounts.push_back(static_cast<uint8_t>(count));
+    auto append = [&mesh](const FaceCorner& corner) {
+        mesh.positionIndices.push_back(corner.position);
+        mesh.texcoordIndices.push_back(corner.texcoord);
+        mesh.normalIndices.push_back(corner.normal);
+    };
+    if (withHead) append(corners[0]);
+    for (size_t i = first; i < end; ++i) append(corners[i]);
+}
+
+// Stores one host face: whole when its count fits the byte, otherwise as a fan of pieces that
+// share the first corner, each covering up to kTrianglesPerPiece consecutive fan triangles.
+void appendHostFace(ovo::Mesh& mesh, const std::vector<FaceCorner>& corners)
+{
+    const size_t n = corners.size();
+    if (n <= static_cast<size_t>(kMaxFaceCorners)) {
+        appendFace(mesh, corners, 0, n, false);
+        return;
+    }
+    // Fan triangle i is (c0, c(i), c(i+1)) for i = 1 .. n-2.
+    for (size_t i = 1; i + 1 < n; i += kTrianglesPerPiece) {
+        const size_t lastTriangle = std::min(i + kTrianglesPerPiece - 1, n - 2);
+        appendFace(mesh, corners, i, lastTriangle + 2, true);
+    }
+}
+
+int indexInRange(int index, size_t count)
+{
+    return index >= 0 && static_cast<size_t>(index) < count ? index : -1;
+}
+
+}  // namespace
+
+int countFacePieces(int cornerCount)
+{
+    if (cornerCount <= kMaxFaceCorners) return 1;
+    return (cornerCount - 2 + kTrianglesPerPiece - 1) / kTrianglesPerPiece;
+}
+
+std::vector<int> spreadOverFacePieces(const std::vector<int>& hostFaceValues, const std::vector<int>& hostCornerCounts)
+{
+    if (hostFaceValues.size() != hostCornerCounts.size()) return hostFaceValues;
+    std::vector<int> values;
+    values.reserve(hostFaceValues.size());
+    for (size_t f = 0; f < hostFaceValues.size(); ++f) values.insert(values.end(), countFacePieces(hostCornerCounts[f]), hostFaceValues[f]);
+    return values;
+}
+
+std::vector<int> getFaceCornerCounts(const MDagPath& meshPath)
+{
+    std::vector<int> counts;
+    MItMeshPolygon polygons(meshPath);
+    for (; !polygons.isDone(); polygons.next()) counts.push_back(static_cast<int>(polygons.polygonVertexCount()));
+    return counts;
+}
+
+std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space)
+{
+    auto mesh = std::make_shared<ovo::Mesh>();
+    MFnMesh fnMesh(meshPath);
+
+    MItMeshVertex vertices(meshPath);
+    for (; !vertices.isDone(); vertices.next()) mesh->positions.push_back(toUIUnit(vertices.position(space)));
+
+    MFloatArray us, vs;
+    fnMesh.getUVs(us, vs);
+    const unsigned int uvCount = std::min(us.length(), vs.length());
+    mesh->texcoords.reserve(uvCount);
+    for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords.emplace_back(us[i], 1.0f - vs[i]);
+
+    MFloatVectorArray normals;
+    if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
+        mesh->normals.reserve(normals.length());
+        for (unsigned int i = 0; i < normals.length(); ++i)
+            mesh->normals.emplace_back(normals[i].x, normals[i].y, normals[i].z);
+    }
+
+    const bool hasUVs = fnMesh.numUVs() > 0;
+    const bool hasNormals = fnMesh.numNormals() > 0;
+    std::vector<FaceCorner> corners;
+    MItMeshPolygon polygons(meshPath);
+    for (; !polygons.isDone(); polygons.next()) {
+        const int count = static_cast<int>(polygons.polygonVertexCount());
+        corners.clear();
+        for (int i = 0; i < count; ++i) {
+            FaceCorner corner{static_cast<int>(polygons.vertexIndex(i)), -1, -1};
+            int uvIndex = -1;
+            if (hasUVs && polygons.getUVIndex(i, uvIndex) == MStatus::kSuccess)
+                corner.texcoord = indexInRange(uvIndex, mesh->texcoords.size());
+            if (hasNormals) corner.normal = indexInRange(static_cast<int>(polygons.normalIndex(i)), mesh->normals.size());
+            corners.push_back(corner);
+        }
+        appendHostFace(*mesh, corners);
+    }
+    mesh->faceMaterialIds.assign(mesh->faceVertexCounts.size(), 0);
+    return mesh;
+}
+
+std::vector<MDagPath> getDagPathsOfPrefixes(const std::string& fullPathName)
+{
+    std::vector<MDagPath> paths;
+    if (fullPathName.empty()) return paths;
+    const std::vector<std::string> pieces = ovo::splitString(fullPathName.substr(1), "|");
+
+    MSelectionList list;
+    std::string prefix;
+    for (const std::string& piece : pieces) {
+        prefix += "|" + piece;
+        list.add(MString(prefix.c_str()), false);
+    }
+    for (MItSelectionList items(list, MFn::kDagNode); !items.isDone(); items.next()) {
+        MDagPath path;
+        items.getDagPath(path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<MDagPath> getAncestorDagPaths(const MDagPath& path)
+{
+    return getDagPathsOfPrefixes(path.fullPathName().asChar());
+}
+
+bool isDagVisible(const MDagPath& path)
+{
+    MStatus status;
+    MFnDagNode node(path, &status);
+    if (status != MStatus::kSuccess) return false;
+    if (node.isIntermediateObject()) return false;
+    MPlug visibility = node.findPlug("visibility", true, &status);
+    if (status != MStatus::kSuccess) return false;
+    bool visible = false;
+    if (visibility.getValue(visible) != MStatus::kSuccess) return false;
+    return visible;
+}
+
+void setNodeTransformFromDag(const MDagPath& path, const std::shared_ptr<ovo::Node>& node)
+{
+    MFnTransform transform(path);
+    const MVector translation = transform.getTranslation(MSpace::kTransform);
+
+    MQuaternion rotation;
+    transform.getRotation(rotation, MSpace::kTransform);
+    MStatus status;
+    const MQuaternion rotateOrientation = transform.rotateOrientation(MSpace::kTransform, &status);
+    if (status == MStatus::kSuccess) rotation = rotateOrientation * rotation;
+
+    MFnIkJoint joint(path);
+    MQuaternion jointOrientation;
+    if (joint.getOrientation(jointOrientation) == MStatus::kSuccess) rotation = rotation * jointOrientation;
+
+    double scale[3] = {1.0, 1.0, 1.0};
+    transform.getScale(scale);
+
+    node->getTransform()->setTRS(
+        glm::vec3(static_cast<float>(translation.x), static_cast<float>(translation.y), static_cast<float>(translation.z)),
+        glm::quat(static_cast<float>(rotation.w), static_cast<float>(rotation.x), static_cast<float>(rotation.y),
+                  static_cast<float>(rotation.z)),
+        glm::vec3(static_cast<float>(scale[0]), static_cast<float>(scale[1]), static_cast<float>(scale[2])));
+}
+
+MObject getSkinInputGeometry(const MDagPath& meshPath)
+{
+    const MObject shape = meshPath.node();
+    MFnDependencyNode shapeNode(shape);
+    const MPlug inMesh = shapeNode.findPlug("inMesh", true);
+    MPlugArray sources;
+    inMesh.connectedTo(sources, true, false);
+    if (sources.length() == 0) return MObject::kNullObj;
+
+    const MObject source = sources[0].node();
+    if (MFnDependencyNode(source).typeName() != "skinCluster") return MObject::kNullObj;
+    MFnSkinCluster skinCluster(source);
+    const MPlug input = skinCluster.findPlug("input", true);
+    const MPlug element = input.elementByLogicalIndex(skinCluster.indexForOutputShape(shape));
+    MObject geometry;
+    element.child(0).getValue(geometry);
+    return geometry;
+}
+
+std::shared_ptr<ovo::Mesh> readMeshPointsAndNormals(const std::shared_ptr<ovo::Mesh>& mesh, const MObject& object)
+{
+    MFnMesh fnMesh(object);
+    MPointArray points;
+    fnMesh.getPoints(points, MSpace::kObject);
+    MFloatVectorArray normals;
+    fnMesh.getNormals(normals, MSpace::kObject);
+
+    if (points.length() == mesh->positions.size()) {
+        for (unsigned int i = 0; i < points.length(); ++i) mesh->positions[i] = toUIUnit(points[i]);
+    }
+    if (normals.length() == mesh->normals.size()) {
+        for (unsigned int i = 0; i < normals.length(); ++i) mesh->normals[i] = glm::vec3(normals[i].x, normals[i].y, normals[i].z);
+    }
+    return mesh;
+}
+
+std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
+{
+    const auto options = ovo::Options::getGlobalOptions();
+    const int transformSpace = options->getInt("transform_space", 0);
+    const bool outputAnimations = options->getInt("output_animations", 0) > 0;
+    const bool vrmExport = options->getInt("vrm_export", 0) > 0;
+    const MSpace::Space space = transformSpace == 1 ? MSpace::kObject : MSpace::kWorld;
+
+    std::shared_ptr<ovo::Mesh> mesh = createMesh(meshPath, space);
+    if (transformSpace == 1) {
+        if (outputAnimations) {
+            const MObject inputGeometry = getSkinInputGeometry(meshPath);
+            if (inputGeometry.hasFn(MFn::kMesh)) mesh = readMeshPointsAndNormals(mesh, inputGeometry);
+        }
+        if (outputAnimations || vrmExport) mesh = createSkinWeight(mesh, meshPath);
+        mesh = createMorphTargets(mesh, meshPath);
+    }
+    mesh->name = meshPath.partialPathName().asChar();
+
+    auto meshNode = std::make_shared<ovo::Node>();
+    std::vector<MDagPath> chain = getAncestorDagPaths(meshPath);
+    if (!chain.empty()) chain.pop_back();
+    // A shape always has a parent transform; the path itself stands in should the host give none.
+    const MDagPath transformPath = chain.empty() ? meshPath : chain.back();
+
+    if (transformSpace == 0)
+        meshNode->getTransform()->reset();
+    else if (transformSpace == 1)
+        setNodeTransformFromDag(transformPath, meshNode);
+
+    meshNode->setMesh(mesh);
+    meshNode->setBound(ovo::computeBound(mesh, glm::mat4(1.0f)));
+    meshNode->setName(transformPath.partialPathName().asChar());
+    meshNode->setPath(transformPath.fullPathName().asChar());
+    if (transformSpace == 0) return meshNode;
+
+    meshNode->setVisibility(isDagVisible(transformPath));
+    if (!chain.empty()) chain.pop_back();
+    if (chain.empty()) return meshNode;
+
+    std::vector<std::shared_ptr<ovo::Node>> ancestors;
+    for (const MDagPath& ancestorPath : chain) {
+        auto ancestor = std::make_shared<ovo::Node>();
+        ancestor->setName(ancestorPath.partialPathName().asChar());
+        ancestor->setPath(ancestorPath.fullPathName().asChar());
+        ancestor->setVisibility(isDagVisible(ancestorPath));
+        setNodeTransformFromDag(ancestorPath, ancestor);
+        if (!ancestors.empty()) ancestors.back()->addChild(ancestor);
+        ancestors.push_back(ancestor);
+    }
+    ancestors.back()->addChild(meshNode);
+    return ancestors.front();
+}
