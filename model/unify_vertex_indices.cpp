@@ -97,7 +97,15 @@ bool unifyVertexIndices(const std::shared_ptr<Mesh>& mesh) {
         std::vector<std::map<std::string, float>> weights(vertexCount);
         for (std::size_t v = 0; v < vertexCount; ++v) {
             const int p = vertexKeys[v]->position;
-            if (inRange(p, oldWeights.size())) weights[v] = oldWeights[p];
+            if (!inRange(p, oldWeights.size())) continue;
+            // The vertices of one position are neighbours in key order: the
+            // last of them takes the map over, the others copy it.
+            const bool lastOfPosition = v + 1 == vertexCount || vertexKeys[v + 1]->position != p;
+            if (lastOfPosition) {
+                weights[v] = std::move(oldWeights[p]);
+            } else {
+                weights[v] = oldWeights[p];
+            }
         }
         oldWeights = std::move(weights);
     }

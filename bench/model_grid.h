@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "model/mesh.h"
+
+namespace tarnwick_bench {
+
+// A flat grid of columns x rows quads as the mesh reader delivers it: quads with
+// per-corner position, normal and texture-coordinate indices, two influences
+// per position and two morph targets.
+std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows);
+
+}  // namespace tarnwick_bench
