@@ -1,0 +1,6 @@
+# The export of a generated scene, phase by phase (bench/export_scene.sh runs it).
+if(TARGET tarnwick_maya)
+  add_executable(bench_export ${CMAKE_CURRENT_LIST_DIR}/export_phases.cpp)
+  target_link_libraries(bench_export PRIVATE tarnwick_maya benchmark::benchmark)
+  set_target_properties(bench_export PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()
