@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -54,6 +55,47 @@ bool bmpPixelDataPresent(const std::string& path) {
     return fileSize >= std::uint64_t(dataOffset) + rowSize * rows;
 }
 
+// stb_image also fills a cut-off GIF with its background colour and reports success. The
+// first frame is complete when its chain of data sub-blocks reaches the terminating empty block
+// inside the file; the blocks before it (extensions) are walked the same way.
+bool gifFirstFrameComplete(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char signature[3] = {};
+    if (!file.read(signature, 3) || std::memcmp(signature, "GIF", 3) != 0) return true;  // not a GIF
+    file.seekg(0);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    if (bytes.size() < 13) return false;
+    size_t at = 13;
+    if (byte(10) & 0x80) at += 3u * (2u << (byte(10) & 0x07));  // global colour table
+    // Skips a chain of sub-blocks; false when the file ends first.
+    const auto skipSubBlocks = [&](size_t& position) {
+        while (position < bytes.size()) {
+            const size_t length = byte(position);
+            position += 1 + length;
+            if (length == 0) return position <= bytes.size();
+        }
+        return false;
+    };
+    while (at < bytes.size()) {
+        const unsigned char introducer = byte(at);
+        if (introducer == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks(at)) return false;
+        } else if (introducer == 0x2C) {  // image: descriptor, optional local table, code size, data
+            if (at + 10 > bytes.size()) return false;
+            const unsigned char flags = byte(at + 9);
+            at += 10;
+            if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            at += 1;
+            return skipSubBlocks(at);
+        } else {
+            return false;  // trailer or garbage before any image
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool decodeWithStb(const std::string& path, Image& image) {
@@ -61,7 +103,7 @@ bool decodeWithStb(const std::string& path, Image& image) {
     // The header alone first: an absurd size is refused before anything is allocated for it.
     if (!stbi_info(path.c_str(), &width, &height, &channels)) return false;
     if (!isSupportedImageSize(width, height)) return false;
-    if (!bmpPixelDataPresent(path)) return false;
+    if (!bmpPixelDataPresent(path) || !gifFirstFrameComplete(path)) return false;
     std::unique_ptr<unsigned char, StbPixelsFree> pixels(
         stbi_load(path.c_str(), &width, &height, &channels, 0));
     if (!pixels || !isSupportedImageSize(width, height) || channels < 1 || channels > 4) return false;

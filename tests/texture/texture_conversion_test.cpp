@@ -255,6 +255,28 @@ TEST_P(BadSources, GiveFalseWriteNothingAndKeepTheSource) {
     }
 }
 
+TEST_F(TextureFiles, CutOffGifsGiveFalse) {
+    const std::uint8_t palette[4][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    std::vector<std::uint8_t> indices(48 * 48);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = std::uint8_t(i % 4);
+    writeGif(at("whole.gif"), 48, 48, indices, palette);
+    const std::string whole = readBytes(at("whole.gif"));
+    ASSERT_TRUE(ovo::gltf::convertTextureFile(at("whole.gif"), at("whole.png")));
+    EXPECT_TRUE(ovo::gltf::convertTextureFile(at("whole.gif"), at("whole.tif"))) << "imaging route";
+
+    writeBytes(at("no-trailer.gif"), whole.substr(0, whole.size() - 1));
+    EXPECT_TRUE(ovo::gltf::convertTextureFile(at("no-trailer.gif"), at("no-trailer.png")))
+        << "a complete frame without the trailer byte still counts";
+    for (const double fraction : {0.05, 0.3, 0.6, 0.95}) {
+        const std::string name = "cut-" + std::to_string(int(fraction * 100));
+        writeBytes(at(name + ".gif"), whole.substr(0, size_t(double(whole.size()) * fraction)));
+        EXPECT_FALSE(ovo::gltf::convertTextureFile(at(name + ".gif"), at(name + ".png"))) << name;
+        EXPECT_FALSE(ovo::gltf::convertTextureFile(at(name + ".gif"), at(name + ".bmp"))) << name;
+        EXPECT_FALSE(fs::exists(at(name + ".png")));
+        EXPECT_FALSE(fs::exists(at(name + ".bmp")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BadSources,
                          ::testing::Values("missing", "empty", "truncated", "corrupt", "absurd-size", "directory"));
 
