@@ -1,0 +1,270 @@
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <host/scene.h>
+#include <maya/MDagPath.h>
+
+#include "maya/mesh_reader.h"
+#include "mesh_test_scene.h"
+#include "model/mesh.h"
+#include "model/mesh_preparation.h"
+#include "model/node.h"
+
+namespace {
+
+using mesh_test::dagPath;
+using mesh_test::setOption;
+
+void expectVec3(const glm::vec3& actual, const glm::vec3& expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+class MeshReader : public ::testing::Test {
+protected:
+    void SetUp() override { mesh_test::resetHostAndSettings(); }
+    void TearDown() override { mesh_test::resetHostAndSettings(); }
+};
+
+TEST_F(MeshReader, ReadsFacesCornersPositionsAndTextureCoordinates)
+{
+    auto transform = host::createTransform("pPlane1");
+    host::createMesh("pPlaneShape1", transform, mesh_test::quadAndTriangle());
+
+    const auto mesh = createMesh(dagPath("pPlaneShape1"), MSpace::kObject);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->faceVertexCounts, (std::vector<uint8_t>{4, 3}));
+    EXPECT_EQ(mesh->positionIndices, (std::vector<int>{0, 1, 2, 3, 1, 4, 2}));
+    EXPECT_EQ(mesh->texcoordIndices, (std::vector<int>{0, 1, 2, 3, 1, 4, 2}));
+    EXPECT_EQ(mesh->normalIndices.size(), 7u);
+    EXPECT_EQ(mesh->faceMaterialIds, (std::vector<int>{0, 0}));
+    ASSERT_EQ(mesh->positions.size(), 5u);
+    expectVec3(mesh->positions[4], {2, 0, 0}, "position 4");
+    ASSERT_EQ(mesh->texcoords.size(), 5u);
+    // Stored as (u, 1 - v): the UV (0.25, 0.75) becomes (0.25, 0.25).
+    EXPECT_FLOAT_EQ(mesh->texcoords[4].x, 0.25f);
+    EXPECT_FLOAT_EQ(mesh->texcoords[4].y, 0.25f);
+    EXPECT_FLOAT_EQ(mesh->texcoords[2].y, 0.0f);
+    // A flat mesh in z = 0: every normal the host gives points along z.
+    ASSERT_FALSE(mesh->normals.empty());
+    for (int index : mesh->normalIndices) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), mesh->normals.size());
+        EXPECT_NEAR(std::fabs(mesh->normals[index].z), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(MeshReader, MeshWithoutUVsHasNoTextureCoordinatesAndNoTextureIndices)
+{
+    auto geometry = mesh_test::quadAndTriangle();
+    geometry.us.clear();
+    geometry.vs.clear();
+    geometry.uvIds.clear();
+    host::createMesh("pPlaneShape1", host::createTransform("pPlane1"), geometry);
+
+    const auto mesh = createMesh(dagPath("pPlaneShape1"), MSpace::kObject);
+    EXPECT_TRUE(mesh->texcoords.empty());
+    EXPECT_EQ(mesh->texcoordIndices, std::vector<int>(7, -1));
+    EXPECT_EQ(mesh->positionIndices, (std::vector<int>{0, 1, 2, 3, 1, 4, 2}));
+}
+
+TEST_F(MeshReader, PositionsTakeTheInterfaceUnitWhileTranslationsStayInCentimetres)
+{
+    host::MeshGeometry g;
+    g.points = {{150, 0, 0}, {150, 100, 0}, {0, 0, 0}};
+    g.faceCounts = {3};
+    g.faceConnects = {0, 1, 2};
+    auto transform = host::createTransform("tri");
+    host::createMesh("triShape", transform, g);
+    host::setAttr("tri.translate", host::Double3{150, 0, 0});
+    host::currentScene().linearUnit = host::LinearUnit::Meters;
+    setOption("transform_space", 1);
+
+    const auto node = createMeshNode(dagPath("triShape"));
+    const auto& mesh = node->getMesh();
+    ASSERT_TRUE(mesh);
+    expectVec3(mesh->positions[0], {1.5f, 0, 0}, "object-space vertex in metres");
+    expectVec3(mesh->positions[1], {1.5f, 1.0f, 0}, "object-space vertex in metres");
+    ASSERT_TRUE(node->getTransform()->isTRS());
+    expectVec3(node->getTransform()->getTranslation(), {150, 0, 0}, "translation in centimetres");
+}
+
+// group1 (translated by 10 along x) > pCube1 (translated by 2 along y) > pCubeShape1.
+class TransformSpaces : public MeshReader {
+protected:
+    void SetUp() override
+    {
+        MeshReader::SetUp();
+        auto group = host::createTransform("group1");
+        auto cube = host::createTransform("pCube1", group);
+        host::createMesh("pCubeShape1", cube, mesh_test::unitCube());
+        host::setAttr("group1.translate", host::Double3{10, 0, 0});
+        host::setAttr("pCube1.translate", host::Double3{0, 2, 0});
+    }
+    float minX(const std::shared_ptr<ovo::Mesh>& mesh)
+    {
+        float m = 1e30f;
+        for (const auto& p : mesh->positions) m = std::min(m, p.x);
+        return m;
+    }
+};
+
+TEST_F(TransformSpaces, SpaceZeroGivesOneWorldSpaceNodeWithAnIdentityTransform)
+{
+    setOption("transform_space", 0);
+    const auto node = createMeshNode(dagPath("pCubeShape1"));
+    EXPECT_TRUE(node->getChildren().empty());
+    EXPECT_EQ(node->getName(), "pCube1");
+    EXPECT_EQ(node->getPath(), "|group1|pCube1");
+    EXPECT_TRUE(node->properties.empty());
+    EXPECT_EQ(node->getTransform()->getMatrix(), glm::mat4(1.0f));
+    EXPECT_FLOAT_EQ(minX(node->getMesh()), 9.5f);
+    EXPECT_EQ(node->getMesh()->name, "pCubeShape1");
+    EXPECT_FALSE(node->getMesh()->skinWeight);
+    EXPECT_FALSE(node->getMesh()->morphTargets);
+}
+
+TEST_F(TransformSpaces, SpaceOneGivesTheAncestorChainWithLocalTransformsAndObjectSpacePositions)
+{
+    setOption("transform_space", 1);
+    const auto root = createMeshNode(dagPath("pCubeShape1"));
+    EXPECT_EQ(root->getName(), "group1");
+    EXPECT_EQ(root->getPath(), "|group1");
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(root->properties.count(ovo::kVisibilityKey), 1u);
+    expectVec3(root->getTransform()->getTranslation(), {10, 0, 0}, "group translation");
+    EXPECT_FALSE(root->getMesh());
+    ASSERT_EQ(root->getChildren().size(), 1u);
+    const auto meshNode = root->getChildren()[0];
+    EXPECT_EQ(meshNode->getName(), "pCube1");
+    EXPECT_EQ(meshNode->getPath(), "|group1|pCube1");
+    expectVec3(meshNode->getTransform()->getTranslation(), {0, 2, 0}, "cube translation");
+    ASSERT_TRUE(meshNode->getMesh());
+    EXPECT_FLOAT_EQ(minX(meshNode->getMesh()), -0.5f);
+    ASSERT_TRUE(meshNode->getBound());
+    expectVec3(meshNode->getBound()->getMin(), {-0.5f, -0.5f, -0.5f}, "bound in the space read");
+}
+
+TEST_F(TransformSpaces, OtherSpacesGiveWorldPositionsUnderAnIdentityMeshNodeAndLocalAncestors)
+{
+    setOption("transform_space", 2);
+    const auto root = createMeshNode(dagPath("pCubeShape1"));
+    expectVec3(root->getTransform()->getTranslation(), {10, 0, 0}, "group translation");
+    const auto meshNode = root->getChildren().at(0);
+    EXPECT_EQ(meshNode->getTransform()->getMatrix(), glm::mat4(1.0f));
+    EXPECT_FLOAT_EQ(minX(meshNode->getMesh()), 9.5f);
+}
+
+TEST_F(TransformSpaces, TopLevelTransformInSpaceOneIsTheMeshNodeAlone)
+{
+    auto single = host::createTransform("pSolo");
+    host::createMesh("pSoloShape", single, mesh_test::unitCube());
+    host::setAttr("pSolo.translate", host::Double3{0, 0, 3});
+    host::setAttr("pSolo.visibility", 0.0);
+    setOption("transform_space", 1);
+    const auto node = createMeshNode(dagPath("pSoloShape"));
+    EXPECT_TRUE(node->getChildren().empty());
+    EXPECT_TRUE(node->getMesh());
+    EXPECT_FALSE(node->isVisible());
+    expectVec3(node->getTransform()->getTranslation(), {0, 0, 3}, "translation");
+}
+
+TEST_F(TransformSpaces, PrefixPathsNameEveryAncestorThenTheNode)
+{
+    const auto paths = getDagPathsOfPrefixes("|group1|pCube1|pCubeShape1");
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_STREQ(paths[0].fullPathName().asChar(), "|group1");
+    EXPECT_STREQ(paths[1].fullPathName().asChar(), "|group1|pCube1");
+    EXPECT_STREQ(paths[2].fullPathName().asChar(), "|group1|pCube1|pCubeShape1");
+    EXPECT_EQ(getAncestorDagPaths(dagPath("pCubeShape1")).size(), 3u);
+}
+
+TEST_F(TransformSpaces, VisibilityIsOffForHiddenNodesAndIntermediateObjects)
+{
+    EXPECT_TRUE(isDagVisible(dagPath("pCube1")));
+    host::setAttr("pCube1.visibility", 0.0);
+    EXPECT_FALSE(isDagVisible(dagPath("pCube1")));
+    host::setAttr("pCubeShape1.intermediateObject", 1.0);
+    EXPECT_FALSE(isDagVisible(dagPath("pCubeShape1")));
+}
+
+TEST_F(MeshReader, JointRotationIsRotateOrientationTimesRotationTimesJointOrientation)
+{
+    auto joint = host::createJoint("joint1");
+    auto transform = host::createTransform("xform1");
+    (void)joint;
+    (void)transform;
+    // 90 degrees about x (rotate orientation), about y (rotation), about z (joint orientation).
+    const double quarter = M_PI / 2;
+    host::setAttr("joint1.rotateAxis", host::Double3{quarter, 0, 0});
+    host::setAttr("joint1.rotate", host::Double3{0, quarter, 0});
+    host::setAttr("joint1.jointOrient", host::Double3{0, 0, quarter});
+    host::setAttr("xform1.rotateAxis", host::Double3{quarter, 0, 0});
+    host::setAttr("xform1.rotate", host::Double3{0, quarter, 0});
+
+    auto jointNode = std::make_shared<ovo::Node>();
+    setNodeTransformFromDag(dagPath("joint1"), jointNode);
+    auto transformNode = std::make_shared<ovo::Node>();
+    setNodeTransformFromDag(dagPath("xform1"), transformNode);
+
+    const glm::quat ro = glm::angleAxis(static_cast<float>(quarter), glm::vec3(1, 0, 0));
+    const glm::quat r = glm::angleAxis(static_cast<float>(quarter), glm::vec3(0, 1, 0));
+    const glm::quat jo = glm::angleAxis(static_cast<float>(quarter), glm::vec3(0, 0, 1));
+    // The host's quaternion product a * b applies a first, so in glm's column convention it is b * a.
+    const glm::quat expectedJoint = jo * r * ro;
+    const glm::quat expectedTransform = r * ro;
+    const glm::quat gotJoint = jointNode->getTransform()->getRotation();
+    const glm::quat gotTransform = transformNode->getTransform()->getRotation();
+    EXPECT_NEAR(std::fabs(glm::dot(gotJoint, expectedJoint)), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(glm::dot(gotTransform, expectedTransform)), 1.0f, 1e-5f);
+}
+
+// A disc of 300 corners: the corner count does not fit one byte, so the face is stored as a fan of
+// pieces from its first corner, and triangulation gives exactly the fan of the whole face.
+TEST_F(MeshReader, FaceOfMoreThan255CornersIsStoredAsPiecesThatTriangulateToTheWholeFan)
+{
+    const int n = 300;
+    host::MeshGeometry g;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        g.points.push_back({std::cos(a), std::sin(a), 0});
+        g.faceConnects.push_back(i);
+    }
+    g.faceCounts = {n};
+    host::createMesh("discShape", host::createTransform("disc"), g);
+
+    const auto mesh = createMesh(dagPath("discShape"), MSpace::kObject);
+    ASSERT_EQ(mesh->faceVertexCounts.size(), static_cast<size_t>(countFacePieces(n)));
+    EXPECT_EQ(mesh->faceVertexCounts, (std::vector<uint8_t>{255, 47}));
+    EXPECT_EQ(mesh->faceMaterialIds.size(), mesh->faceVertexCounts.size());
+    EXPECT_EQ(mesh->positionIndices.size(), mesh->normalIndices.size());
+    EXPECT_EQ(mesh->positionIndices.size(), mesh->texcoordIndices.size());
+    EXPECT_EQ(mesh->positionIndices.size(), 255u + 47u);
+
+    ASSERT_TRUE(ovo::triangulate(mesh));
+    ASSERT_EQ(mesh->faceVertexCounts.size(), static_cast<size_t>(n - 2));
+    for (int t = 0; t < n - 2; ++t) {
+        EXPECT_EQ(mesh->positionIndices[3 * t], 0) << t;
+        EXPECT_EQ(mesh->positionIndices[3 * t + 1], t + 1) << t;
+        EXPECT_EQ(mesh->positionIndices[3 * t + 2], t + 2) << t;
+    }
+}
+
+TEST(FacePieces, CountsAndSpreadPerFaceValues)
+{
+    struct Row {
+        int corners;
+        int pieces;
+    };
+    for (const Row& row : {Row{3, 1}, Row{255, 1}, Row{256, 2}, Row{508, 2}, Row{509, 3}}) EXPECT_EQ(countFacePieces(row.corners), row.pieces) << row.corners;
+    EXPECT_EQ(spreadOverFacePieces({5, 7, -1}, {4, 300, 3}), (std::vector<int>{5, 7, 7, -1}));
+}
+
+}  // namespace
