@@ -447,6 +447,20 @@ TEST_F(MeshExportStep, FaceOfManyCornersKeepsItsShadingGroupOnEveryPiece)
     EXPECT_EQ(faces["triangleSG_shader"], 1u);
 }
 
+TEST_F(MeshExportStep, MeshWithoutFacesAddsNoPart)
+{
+    host::MeshGeometry empty;
+    makeMesh("top", empty);
+    auto group = host::createTransform("group1");
+    makeMesh("nested", empty, group);
+    ASSERT_EQ(exportShape("topShape"), MStatus::kSuccess);
+    EXPECT_TRUE(nodes_.empty());
+    ASSERT_EQ(exportShape("nestedShape"), MStatus::kSuccess);
+    ASSERT_EQ(nodes_.size(), 1u);
+    EXPECT_EQ(nodes_[0]->getPath(), "|group1");
+    EXPECT_TRUE(nodes_[0]->getChildren().empty());
+}
+
 class PerMeshFiles : public MeshExportStep {
 protected:
     void SetUp() override

@@ -226,6 +226,53 @@ TEST_F(MeshReader, JointRotationIsRotateOrientationTimesRotationTimesJointOrient
     EXPECT_NEAR(std::fabs(glm::dot(gotTransform, expectedTransform)), 1.0f, 1e-5f);
 }
 
+// A triangle skinned to one joint that has since moved by 5 along x: the shape shows the deformed
+// positions, the cluster's input the undeformed ones.
+class SkinnedMesh : public MeshReader {
+protected:
+    void SetUp() override
+    {
+        MeshReader::SetUp();
+        host::MeshGeometry g;
+        g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        g.faceCounts = {3};
+        g.faceConnects = {0, 1, 2};
+        auto joint = host::createJoint("joint1");
+        auto shape = host::createMesh("triShape", host::createTransform("tri"), g);
+        host::createSkinCluster("skinCluster1", shape, {joint}, {{1.0}, {1.0}, {1.0}});
+        host::setAttr("joint1.translate", host::Double3{5, 0, 0});
+        setOption("transform_space", 1);
+    }
+    float firstX() { return createMeshNode(dagPath("triShape"))->getMesh()->positions.at(0).x; }
+};
+
+TEST_F(SkinnedMesh, AnimationOutputReadsTheUndeformedInputShape)
+{
+    EXPECT_FALSE(getSkinInputGeometry(dagPath("triShape")).isNull());
+    setOption("output_animations", 1);
+    EXPECT_FLOAT_EQ(firstX(), 0.0f);
+}
+
+TEST_F(SkinnedMesh, WithoutAnimationOutputTheDeformedShapeIsRead)
+{
+    setOption("vrm_export", 1);
+    EXPECT_FLOAT_EQ(firstX(), 5.0f);
+}
+
+TEST_F(MeshReader, SkinClusterBehindABlendShapeIsNotLookedFor)
+{
+    host::MeshGeometry g;
+    g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.faceCounts = {3};
+    g.faceConnects = {0, 1, 2};
+    auto joint = host::createJoint("joint1");
+    auto shape = host::createMesh("triShape", host::createTransform("tri"), g);
+    host::createSkinCluster("skinCluster1", shape, {joint}, {{1.0}, {1.0}, {1.0}});
+    auto target = host::createMesh("targetShape", host::createTransform("target"), g);
+    host::createBlendShape("blendShape1", shape, {host::BlendTarget{{target}, {}, 0.0}});
+    EXPECT_TRUE(getSkinInputGeometry(dagPath("triShape")).isNull());
+}
+
 // A disc of 300 corners: the corner count does not fit one byte, so the face is stored as a fan of
 // pieces from its first corner, and triangulation gives exactly the fan of the whole face.
 TEST_F(MeshReader, FaceOfMoreThan255CornersIsStoredAsPiecesThatTriangulateToTheWholeFan)
