@@ -1,6 +1,7 @@
 #include "maya/export_driver.h"
 
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include <glm/glm.hpp>

@@ -91,12 +91,22 @@ protected:
         EXPECT_TRUE(r.ok()) << file << "\n" << r.output;
     }
 
+    // Whether the scene has file textures, so that its documents must carry images.
+    bool sceneHasTextures() const
+    {
+        std::ifstream in(scene);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("\"fileTextureName\"") != std::string::npos;
+    }
+
     // The container holds every image it names, as data in its BIN chunk.
     void expectImagesPacked(const fs::path& file)
     {
         picojson::value json;
         std::uint32_t binLength = 0;
         ASSERT_TRUE(readContainer(file, json, binLength)) << file;
+        EXPECT_EQ(json.contains("images"), sceneHasTextures()) << file;
         if (!json.contains("images")) return;
         for (const picojson::value& image : json.get("images").get<picojson::array>()) {
             EXPECT_FALSE(image.contains("uri")) << file << ": " << image.serialize();
@@ -106,18 +116,23 @@ protected:
     }
 
     // Beside the document lie the image files it names.
-    void expectImagesBeside(const fs::path& document, const std::string& extension = "")
+    void expectImagesBeside(const fs::path& document, const std::string& extension = "", bool requireImages = true)
     {
         std::ifstream in(document);
         std::stringstream text;
         text << in.rdbuf();
         picojson::value json;
         ASSERT_TRUE(picojson::parse(json, text.str()).empty()) << document;
+        if (requireImages) {
+            EXPECT_EQ(json.contains("images"), sceneHasTextures()) << document;
+        }
         if (!json.contains("images")) return;
         for (const picojson::value& image : json.get("images").get<picojson::array>()) {
             const std::string uri = image.get("uri").to_str();
             EXPECT_TRUE(fs::exists(document.parent_path() / uri)) << document << ": " << uri;
-            if (!extension.empty()) EXPECT_EQ(fs::path(uri).extension(), extension) << uri;
+            if (!extension.empty()) {
+                EXPECT_EQ(fs::path(uri).extension(), extension) << uri;
+            }
         }
     }
 
@@ -147,7 +162,9 @@ TEST_P(ExampleExport, VrmThroughTheRunnerInBothAccessModes)
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"selected.vrm", vrm.filename().string()}));
+    std::vector<std::string> expected{"selected.vrm", vrm.filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
 }
 
 TEST_P(ExampleExport, GlbThroughAnExporterOfKindOneInBothAccessModes)
@@ -206,10 +223,13 @@ TEST_P(ExampleExport, GltfThroughAnExporterOfKindZeroInEveryMode)
     ASSERT_EQ(some.exitCode, 0) << some.output;
     expectValid(out / "selected" / "part" / "part.gltf");
 
+    // The per-mesh mode writes the meshes whose node heads its chain; with world-space meshes
+    // (transform_space 0) that is every mesh.
     const fs::path perMesh = out / "permesh" / (stem + ".gltf");
     fs::create_directories(perMesh.parent_path());
     const CommandResult split = run({binaryPath("tarnwick-export-kind"), "--kind", "gltf", "--options",
-                                     "output_onefile=0;output_buffer=0;", scene.string(), perMesh.string()});
+                                     "output_onefile=0;output_buffer=0;transform_space=0;", scene.string(),
+                                     perMesh.string()});
     ASSERT_EQ(split.exitCode, 0) << split.output;
     const fs::path folder = out / "permesh" / stem;
     EXPECT_TRUE(fs::exists(folder / (stem + ".json")));
@@ -218,7 +238,7 @@ TEST_P(ExampleExport, GltfThroughAnExporterOfKindZeroInEveryMode)
     EXPECT_FALSE(documents.empty());
     for (const fs::path& document : documents) {
         expectValid(document);
-        expectImagesBeside(document);
+        expectImagesBeside(document, "", false);  // a part may use an untextured material
     }
     expectNothingLeftInTemporary();
 }

@@ -37,15 +37,18 @@ TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressButWritesNothing)
     addCube("b");
     host::setAttr("a.visibility", 0.0);
     host::setAttr("bShape.visibility", 0.0);
+    std::ostringstream display;
+    host::setProgressDisplay(&display);
     EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess);
     EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
     const host::ProgressState progress = host::progressState();
     EXPECT_EQ(progress.starts, 1);
     EXPECT_EQ(progress.ends, 1);
-    EXPECT_EQ(progress.maxValue, 200);
-    EXPECT_EQ(progress.value, 200);
-    EXPECT_EQ(progress.title, "Tarnwick");
     EXPECT_EQ(commandsNamed("refresh -cv -f;"), 4);
+    EXPECT_NE(display.str().find("Tarnwick ["), std::string::npos) << display.str();
+    EXPECT_NE(display.str().find("  0% |a|aShape"), std::string::npos) << display.str();
+    EXPECT_NE(display.str().find(" 50% |b|bShape"), std::string::npos) << display.str();
+    EXPECT_NE(display.str().find("100%"), std::string::npos) << display.str();
 }
 
 TEST_F(DriverTest, HiddenMeshesAreExportedWhenAsked)
@@ -91,7 +94,8 @@ TEST_F(DriverTest, IntermediateShapesAreNeverExported)
         ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", mode), MStatus::kSuccess);
         const picojson::value doc = readJson(out / "scene" / "scene.gltf");
         EXPECT_EQ(doc.get("meshes").get<picojson::array>().size(), 1u) << mode;
-        EXPECT_EQ(host::progressState().maxValue, 100) << mode;
+        EXPECT_EQ(commandsNamed("refresh -cv -f;"), 2) << mode;
+        host::clearRecordedCommands();
     }
 }
 
@@ -102,7 +106,7 @@ TEST_F(DriverTest, ShapeUnderTwoSelectedItemsIsReadTwiceButWrittenOnce)
     host::select({group, a});
     ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode),
               MStatus::kSuccess);
-    EXPECT_EQ(host::progressState().maxValue, 200);
+    EXPECT_EQ(commandsNamed("refresh -cv -f;"), 4);  // two per path
     const picojson::value doc = readJson(out / "scene" / "scene.gltf");
     EXPECT_EQ(doc.get("meshes").get<picojson::array>().size(), 1u);
     int named = 0;
@@ -208,7 +212,7 @@ TEST_F(DriverTest, CancelAfterTheFirstPathFailsAndPacksNothing)
     EXPECT_EQ(exportScene(kExportGlb, "scene.glb"), MStatus::kFailure);
     EXPECT_FALSE(fs::exists(out / "scene.glb"));
     EXPECT_EQ(host::progressState().ends, 1);
-    EXPECT_EQ(host::progressState().value, 100);
+    EXPECT_EQ(commandsNamed("refresh -cv -f;"), 2);  // only the first path was read
     // The working folder stays with what was written so far (nothing yet in one-document mode).
     EXPECT_EQ(filesBelow(temporary).size(), 1u);
 }
@@ -245,6 +249,7 @@ TEST_F(DriverTest, UnwritableOutputFolderFailsWithAMessageAndLeavesNoTemporaryFo
     EXPECT_FALSE(fs::exists(out / "missing"));
 
     // Plain glTF into a folder that cannot be made: one line, and nothing anywhere else.
+    const int startsBefore = host::progressState().starts;
     file.setRawFullName(MString((out / "missing" / "scene.gltf").string().c_str()));
     testing::internal::CaptureStderr();
     glTFExporter plain(kExportGltf);
@@ -252,7 +257,7 @@ TEST_F(DriverTest, UnwritableOutputFolderFailsWithAMessageAndLeavesNoTemporaryFo
     const std::string plainMessage = testing::internal::GetCapturedStderr();
     EXPECT_NE(plainMessage.find((out / "missing" / "scene").string()), std::string::npos) << plainMessage;
     EXPECT_TRUE(filesBelow(out).empty());
-    EXPECT_EQ(host::progressState().starts, 0);
+    EXPECT_EQ(host::progressState().starts, startsBefore);  // failed before reading any mesh
 }
 
 TEST_F(DriverTest, NoTemporaryFolderFailsBeforeReadingAnything)

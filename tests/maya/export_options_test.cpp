@@ -127,6 +127,7 @@ TEST(ExportOptions, PiecesAreMatchedExactlyAndTheLaterOneWins)
         {"Recalc_Normals=1;", 0, "notitle"},
         {"unknown_key=1;;=;", 0, "notitle"},
         {"vrm_product_title=a=b;", 0, "a"},
+        {"vrm_product_title=;", 0, "notitle"},  // an empty value is no value
         {"vrm_product_title=My Avatar;recalc_normals=7", 7, "My Avatar"},
     };
     for (const PieceCase& row : rows) {
