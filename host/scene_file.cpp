@@ -77,9 +77,9 @@ void readNodes(const picojson::value& list, const std::string& place, const Load
     for (size_t i = 0; i < entries.size(); ++i) {
         const picojson::object& entry = asObject(entries[i], at(place, i));
         std::string here = at(place, i);
-        checkKeys(entry, {"name", "type", "parent", "geometry", "addAttributes", "attributes"}, here);
         const std::string& name = asString(required(entry, "name", here), here + ".name");
         here += " \"" + name + "\"";
+        checkKeys(entry, {"name", "type", "parent", "geometry", "addAttributes", "attributes"}, here);
         const std::string& type = asString(required(entry, "type", here), here + ".type");
         if (!isKnownType(type)) fault(here + ".type", "unknown node type \"" + type + "\"");
 
