@@ -8,6 +8,7 @@
 
 #include "gltf/object_register.h"
 #include "gltf/vrm_extension.h"
+#include "gltf/write_error.h"
 #include "model/node.h"
 #include "model/options.h"
 
@@ -132,6 +133,8 @@ bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& r
     try {
         const ovo::Options noOptions;
         return writeFiles(path, root, options ? *options : noOptions, options, prettify);
+    } catch (const WriteError& e) {
+        std::cerr << "Error: " << e.what() << std::endl;
     } catch (const std::bad_alloc&) {
         std::cerr << "Error: Out of memory while writing " << path << std::endl;
     } catch (const std::overflow_error&) {
