@@ -154,6 +154,43 @@ TEST_F(DriverTest, SharedMaterialsAppearOnceNumberedByShadingGroupHash)
     EXPECT_TRUE(r.ok()) << r.output;
 }
 
+// A texture whose file is there is copied beside the document and named by it; one whose file is
+// missing is left out, and the export still succeeds with a valid document.
+TEST_F(DriverTest, TexturesPresentAreCopiedAndMissingOnesLeftOut)
+{
+    const fs::path source = fs::path(TARNWICK_SOURCE_DIR) / "examples" / "textures" / "wood.png";
+    ASSERT_TRUE(fs::exists(source));
+    const struct {
+        const char* name;
+        std::string file;
+    } textures[] = {{"wood", source.string()}, {"gone", (root / "nowhere" / "gone.png").string()}};
+    for (const auto& t : textures) {
+        addMaterial(t.name);
+        host::createNode("file", std::string(t.name) + "File");
+        host::setAttr(std::string(t.name) + "File.fileTextureName", t.file);
+        host::connect(std::string(t.name) + "File.outColor", std::string(t.name) + ".color");
+        addCube(std::string(t.name) + "Cube");
+        host::assignShadingGroup(host::node(std::string(t.name) + "CubeShape"), host::node(std::string(t.name) + "SG"));
+    }
+    ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "convert_texture_format=0;"), MStatus::kSuccess) << errors;
+    const fs::path document = out / "scene" / "scene.gltf";
+    const picojson::value doc = readJson(document);
+    ASSERT_TRUE(doc.contains("images"));
+    const picojson::array& images = doc.get("images").get<picojson::array>();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(fs::path(images[0].get("uri").to_str()).filename(), "wood.png");
+    EXPECT_TRUE(fs::exists(out / "scene" / "wood.png"));
+    EXPECT_FALSE(fs::exists(out / "scene" / "gone.png"));
+    const ValidatorResult r = validateWithKhronos(document.string());
+    EXPECT_TRUE(r.ok()) << r.output;
+
+    // Packed, the container holds the one image that exists.
+    ASSERT_EQ(exportScene(kExportGlb, "scene.glb", "convert_texture_format=2;"), MStatus::kSuccess) << errors;
+    const ValidatorResult packed = validateWithKhronos((out / "scene.glb").string());
+    EXPECT_TRUE(packed.ok()) << packed.output;
+    EXPECT_TRUE(filesBelow(temporary).empty());
+}
+
 // The per-mesh mode writes each top-level mesh into a folder of its own; a file in the way of one
 // of those folders makes that mesh's step fail.
 class FailingMeshTest : public ExportTest, public ::testing::WithParamInterface<int> {};
