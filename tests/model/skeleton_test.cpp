@@ -223,6 +223,21 @@ TEST(NormalizeJointTransforms, SkinsWithoutJointsAndSingularMatricesCrashNothing
     EXPECT_FALSE(flat->getTransform()->isTRS());
 }
 
+TEST(NormalizeJointTransforms, FirstJointOutsideTheTreeStartsAtItsOwnMatrix) {
+    auto root = makeNode("root");
+    auto loose = makeNode("loose");  // not below root
+    loose->getTransform()->setMatrix(translation(0, 4, 0));
+    auto child = makeNode("child", loose);
+    child->getTransform()->setMatrix(translation(1, 0, 0));
+    auto skin = std::make_shared<ovo::Skin>();
+    skin->joints = {loose, child};
+    root->addSkin(skin);
+    EXPECT_TRUE(ovo::normalizeJointTransforms(root));
+    ASSERT_EQ(skin->inverseBindMatrices.size(), 2u);
+    expectMatrixNear(skin->inverseBindMatrices[0], translation(0, -4, 0));
+    expectMatrixNear(skin->inverseBindMatrices[1], translation(-1, -4, 0));
+}
+
 TEST(CollectGlobalMatrices, AppendsSceneSpaceMatricesInPreOrder) {
     auto a = makeNode("a");
     a->getTransform()->setMatrix(translation(1, 0, 0));
