@@ -341,7 +341,8 @@ TEST(WriteGltf, MorphTargetsGiveTargetsWeightsAndNames) {
     EXPECT_EQ(keysOf(at(targets, 0)), (std::vector<std::string>{"NORMAL", "POSITION"}));
 }
 
-TEST(WriteGltf, SkinsAndAnimations) {
+// One mesh skinned to a two-joint skeleton, with a rotation animation of the second joint.
+std::shared_ptr<ovo::Node> skinnedAnimatedScene() {
     auto root = oneMeshScene(false);
     auto joint = makeNode("hip", "|hip");
     auto leg = makeNode("leg", "|hip|leg");
@@ -378,6 +379,11 @@ TEST(WriteGltf, SkinsAndAnimations) {
     animation->instructions = {instruction};
     root->addAnimation(animation);
 
+    return root;
+}
+
+TEST(WriteGltf, SkinsAndAnimations) {
+    auto root = skinnedAnimatedScene();
     Written w(root, options());
     ASSERT_TRUE(w.result) << w.errors;
     const auto& writtenSkin = at(w["skins"], 0);
@@ -448,7 +454,7 @@ TEST(WriteGltf, SceneWithoutDataWritesTheDocumentButFails) {
 }
 
 TEST(WriteGltf, SameSceneTwiceGivesIdenticalFiles) {
-    auto root = oneMeshScene();
+    auto root = skinnedAnimatedScene();
     TempFolder folder;
     ASSERT_TRUE(writeGltf(folder.file("a.gltf"), root, options()));
     ASSERT_TRUE(writeGltf(folder.file("b.gltf"), root, options()));
@@ -512,6 +518,31 @@ TEST(WriteGltf, NumbersThatAreNotFiniteFailWithOneLineAndNoFile) {
         EXPECT_FALSE(w.result) << row.name;
         EXPECT_THAT(w.errors, testing::HasSubstr(row.mentions)) << row.name;
         EXPECT_THAT(w.errors, testing::StartsWith("Error: ")) << row.name;
+        EXPECT_EQ(std::count(w.errors.begin(), w.errors.end(), '\n'), 1) << row.name << ": " << w.errors;
+        EXPECT_TRUE(fs::is_empty(w.folder.path())) << row.name;
+    }
+}
+
+TEST(WriteGltf, JointsAndTargetsOutsideTheTreeFailWithOneLineAndNoFile) {
+    const struct {
+        const char* name;
+        std::function<void(ovo::Node& root)> damage;
+        const char* mentions;
+    } rows[] = {
+        {"joint", [](ovo::Node& r) { r.getSkins()[0]->joints.push_back(makeNode("toe", "|hip|leg|toe")); },
+         "Joint \"|hip|leg|toe\" of skin \"hip\""},
+        {"animation target", [](ovo::Node& r) {
+             r.getAnimations()[0]->instructions[0]->targets.push_back(makeNode("gone", "|gone"));
+         }, "Target \"|gone\" of animation \"Skin:hip\""},
+        {"key times", [](ovo::Node& r) { r.getAnimations()[0]->instructions[0]->paths[0]->curves.erase("k"); },
+         "has no curve \"k\""},
+    };
+    for (const auto& row : rows) {
+        auto root = skinnedAnimatedScene();
+        row.damage(*root);
+        Written w(root, options());
+        EXPECT_FALSE(w.result) << row.name;
+        EXPECT_THAT(w.errors, testing::HasSubstr(row.mentions)) << row.name;
         EXPECT_EQ(std::count(w.errors.begin(), w.errors.end(), '\n'), 1) << row.name << ": " << w.errors;
         EXPECT_TRUE(fs::is_empty(w.folder.path())) << row.name;
     }
