@@ -1,14 +1,236 @@
 #include "maya/deformer_reader.h"
 
-// Placeholder until the deformer readers are written: meshes are exported without skin
-// weights and morph targets.
+#include <algorithm>
+#include <map>
+#include <vector>
 
-std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, const MDagPath&)
+#include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
+#include <maya/MDistance.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFloatVectorArray.h>
+#include <maya/MFnBlendShapeDeformer.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnMatrixData.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MIntArray.h>
+#include <maya/MItGeometry.h>
+#include <maya/MMatrix.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MPointArray.h>
+
+#include "maya/mesh_reader.h"
+#include "model/mesh.h"
+
+namespace {
+
+// Host matrices are row-major for row vectors; the scene model's are column-major for column
+// vectors, so the host's row i becomes column i and the translation lands in column 3.
+glm::mat4 toSceneMatrix(const MMatrix& matrix)
 {
+    double rows[4][4];
+    matrix.get(rows);
+    glm::mat4 result(1.0f);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) result[i][j] = static_cast<float>(rows[i][j]);
+    return result;
+}
+
+// Restores a blend shape's envelope however the base-shape read ends.
+class EnvelopeOff {
+public:
+    EnvelopeOff(MFnBlendShapeDeformer& deformer, float envelope) : deformer_(deformer), envelope_(envelope)
+    {
+        deformer_.setEnvelope(0.0f);
+    }
+    ~EnvelopeOff() { deformer_.setEnvelope(envelope_); }
+    EnvelopeOff(const EnvelopeOff&) = delete;
+    EnvelopeOff& operator=(const EnvelopeOff&) = delete;
+
+private:
+    MFnBlendShapeDeformer& deformer_;
+    float envelope_;
+};
+
+// The name a target shape is known by: its transform's partial path.
+std::string targetName(const MObject& target)
+{
+    MDagPath path;
+    MDagPath::getAPathTo(target, path);
+    path.pop(1);
+    return path.partialPathName().asChar();
+}
+
+// Influence paths in the order the exporter lists joints: by name, without repeats, then by
+// length, so that every joint follows the joints on its own path. The length sort is stable, so
+// equal lengths keep their name order however many influences there are.
+std::vector<std::string> orderJointNames(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    return names;
+}
+
+// The shape of the cluster's first output connection: the weights are always read for it.
+bool findFirstOutputPath(const MFnSkinCluster& cluster, MDagPath& outputPath)
+{
+    MStatus status;
+    const unsigned int connections = cluster.numOutputConnections(&status);
+    if (status != MStatus::kSuccess || connections == 0) return false;
+    const unsigned int index = cluster.indexForOutputConnection(0, &status);
+    if (status != MStatus::kSuccess) return false;
+    return cluster.getPathAtIndex(index, outputPath) == MStatus::kSuccess;
+}
+
+void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, const MDagPath& outputPath,
+                       const std::vector<std::string>& influenceNames, ovo::SkinWeight& skinWeight)
+{
+    for (MItGeometry geometry(meshPath); !geometry.isDone(); geometry.next()) {
+        MDoubleArray weights;
+        unsigned int influenceCount = 0;
+        if (cluster.getWeights(outputPath, geometry.currentItem(), weights, influenceCount) != MStatus::kSuccess)
+            continue;
+        const int vertex = geometry.index();
+        // The iterator walks the shape the mesh was read from, so a vertex beyond the mesh's
+        // positions would mean the shape changed under us; such a vertex has no map to go into.
+        if (vertex < 0 || static_cast<size_t>(vertex) >= skinWeight.vertexWeights.size()) continue;
+        const unsigned int count =
+            std::min({influenceCount, weights.length(), static_cast<unsigned int>(influenceNames.size())});
+        auto& vertexWeights = skinWeight.vertexWeights[static_cast<size_t>(vertex)];
+        for (unsigned int j = 0; j < count; ++j) vertexWeights[influenceNames[j]] = static_cast<float>(weights[j]);
+    }
+}
+
+std::map<std::string, glm::mat4> readBindPreMatrices(const MFnSkinCluster& cluster, const MDagPathArray& influences)
+{
+    std::map<std::string, glm::mat4> matrices;
+    const MPlug bindPreMatrix = cluster.findPlug("bindPreMatrix", true);
+    for (unsigned int i = 0; i < influences.length(); ++i) {
+        const MPlug element = bindPreMatrix.elementByLogicalIndex(cluster.indexForInfluenceObject(influences[i]));
+        MObject data;
+        element.getValue(data);
+        const MFnMatrixData matrixData(data);
+        matrices[influences[i].fullPathName().asChar()] = toSceneMatrix(matrixData.matrix());
+    }
+    return matrices;
+}
+
+void readShapePointsAndNormals(const MObject& shape, std::vector<glm::vec3>& positions, std::vector<glm::vec3>& normals)
+{
+    const MFnMesh fnMesh(shape);
+    MPointArray points;
+    fnMesh.getPoints(points, MSpace::kObject);
+    positions.reserve(points.length());
+    for (unsigned int i = 0; i < points.length(); ++i) {
+        positions.emplace_back(static_cast<float>(MDistance::internalToUI(points[i].x)),
+                               static_cast<float>(MDistance::internalToUI(points[i].y)),
+                               static_cast<float>(MDistance::internalToUI(points[i].z)));
+    }
+    MFloatVectorArray shapeNormals;
+    fnMesh.getNormals(shapeNormals, MSpace::kObject);
+    normals.reserve(shapeNormals.length());
+    for (unsigned int i = 0; i < shapeNormals.length(); ++i)
+        normals.emplace_back(shapeNormals[i].x, shapeNormals[i].y, shapeNormals[i].z);
+}
+
+}  // namespace
+
+MObject findDirectDeformer(const MDagPath& meshPath, const std::string& typeName)
+{
+    MStatus status;
+    const MFnDependencyNode shape(meshPath.node(), &status);
+    if (status != MStatus::kSuccess) return MObject::kNullObj;
+    const MPlug inMesh = shape.findPlug("inMesh", true, &status);
+    if (status != MStatus::kSuccess) return MObject::kNullObj;
+    MPlugArray sources;
+    inMesh.connectedTo(sources, true, false);
+    if (sources.length() == 0) return MObject::kNullObj;
+
+    const MObject source = sources[0].node();
+    const MFnDependencyNode sourceNode(source, &status);
+    if (status != MStatus::kSuccess || std::string(sourceNode.typeName().asChar()) != typeName) return MObject::kNullObj;
+    return source;
+}
+
+std::shared_ptr<ovo::MorphTarget> createMorphTarget(const MObject& targetShape)
+{
+    auto target = std::make_shared<ovo::MorphTarget>();
+    readShapePointsAndNormals(targetShape, target->positions, target->normals);
+    return target;
+}
+
+std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath)
+{
+    const MObject source = findDirectDeformer(meshPath, "blendShape");
+    if (source.isNull()) return mesh;
+
+    MStatus status;
+    MFnBlendShapeDeformer deformer(source, &status);
+    if (status != MStatus::kSuccess) return mesh;
+    MObjectArray baseObjects;
+    deformer.getBaseObjects(baseObjects);
+    MIntArray weightIndices;
+    deformer.weightIndexList(weightIndices);
+    if (baseObjects.length() == 0) return mesh;
+    const MObject base = baseObjects[0];
+
+    // The exported base is the shape as it looks with every blend shape switched off.
+    const float envelope = deformer.envelope();
+    {
+        const EnvelopeOff off(deformer, envelope);
+        readMeshPointsAndNormals(mesh, base);
+    }
+
+    auto morphTargets = std::make_shared<ovo::MorphTargets>();
+    for (unsigned int i = 0; i < weightIndices.length(); ++i) {
+        const int weightIndex = weightIndices[i];
+        MObjectArray targets;
+        deformer.getTargets(base, weightIndex, targets);
+        if (targets.length() == 0) continue;
+        const float weight = deformer.weight(static_cast<unsigned int>(weightIndex)) * envelope;
+        // In-between shapes each become a target of their own, with the weight of their index.
+        for (unsigned int t = 0; t < targets.length(); ++t) {
+            morphTargets->targets.push_back(createMorphTarget(targets[t]));
+            morphTargets->weights.push_back(weight);
+            morphTargets->names.push_back(targetName(targets[t]));
+        }
+    }
+    mesh->morphTargets = morphTargets;
     return mesh;
 }
 
-std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, const MDagPath&)
+std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath)
 {
+    const MObject source = findDirectDeformer(meshPath, "skinCluster");
+    if (source.isNull()) return mesh;
+
+    const MFnSkinCluster cluster(source);
+    auto skinWeight = std::make_shared<ovo::SkinWeight>();
+    skinWeight->name = cluster.name().asChar();
+    skinWeight->vertexWeights.resize(mesh->positions.size());
+
+    MDagPathArray influences;
+    cluster.influenceObjects(influences);
+    std::vector<std::string> influenceNames;
+    influenceNames.reserve(influences.length());
+    for (unsigned int i = 0; i < influences.length(); ++i) influenceNames.push_back(influences[i].fullPathName().asChar());
+
+    MDagPath outputPath;
+    if (findFirstOutputPath(cluster, outputPath)) {
+        readVertexWeights(cluster, meshPath, outputPath, influenceNames, *skinWeight);
+        skinWeight->jointNames = orderJointNames(influenceNames);
+    }
+
+    const std::map<std::string, glm::mat4> bindMatrices = readBindPreMatrices(cluster, influences);
+    for (const std::string& name : skinWeight->jointNames) {
+        const auto found = bindMatrices.find(name);
+        skinWeight->bindMatrices.push_back(found != bindMatrices.end() ? found->second : glm::mat4(1.0f));
+    }
+    mesh->skinWeight = skinWeight;
     return mesh;
 }

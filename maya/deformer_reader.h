@@ -1,10 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
+
+#include <maya/MObject.h>
 
 class MDagPath;
 namespace ovo {
 class Mesh;
+class MorphTarget;
 }
 
 // Attach the skin cluster or blend shape that feeds the shape's "inMesh" directly to the mesh
@@ -12,3 +16,10 @@ class Mesh;
 // chain them; a mesh without such a deformer comes back unchanged.
 std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath);
 std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath);
+
+// One blend-shape target: the shape's own object-space points (user-interface unit) and normals.
+std::shared_ptr<ovo::MorphTarget> createMorphTarget(const MObject& targetShape);
+
+// The node feeding the shape's "inMesh" when its type name is exactly `typeName`, else the null
+// object. Deformers further up the chain are not looked for.
+MObject findDirectDeformer(const MDagPath& meshPath, const std::string& typeName);
