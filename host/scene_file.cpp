@@ -209,7 +209,13 @@ bool loadSceneText(const std::string& text, const std::string& fileName, const s
     };
 
     picojson::value document;
-    const std::string parseError = picojson::parse(document, text);
+    std::string parseError;
+    try {
+        parseError = picojson::parse(document, text);
+    } catch (const std::exception&) {
+        // picojson throws for a number that no double can hold, such as 1e999.
+        return failWith(fileName + ": bad JSON: a number is out of range");
+    }
     if (!parseError.empty()) return failWith(syntaxErrorLine(fileName, parseError));
 
     LoadContext context;

@@ -1,5 +1,6 @@
 // Mesh geometry and attribute values of a scene file.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -26,8 +27,11 @@ std::vector<std::array<T, N>> tupleList(const picojson::value& value, const std:
         }
         const picojson::array& numbers = entry.get<picojson::array>();
         for (size_t k = 0; k < N; ++k) {
-            if (numbers[k].is<double>()) list[i][k] = static_cast<T>(numbers[k].get<double>());
-            else list[i][k] = static_cast<T>(asNumber(numbers[k], at(at(place, i), k)));
+            const double number = numbers[k].is<double>() ? numbers[k].get<double>() : asNumber(numbers[k], at(at(place, i), k));
+            // A value the stored type cannot hold is refused rather than converted.
+            if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max()))
+                fault(at(at(place, i), k), "the number " + numbers[k].serialize() + " is out of range");
+            list[i][k] = static_cast<T>(number);
         }
     }
     return list;

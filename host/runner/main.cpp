@@ -147,13 +147,26 @@ int exportScene(const RunnerArguments& args, const host::LoadedPlugin& plugin)
         args.exportSelection ? MPxFileTranslator::kExportActiveAccessMode : MPxFileTranslator::kExportAccessMode;
 
     catchInterrupts();
-    const MStatus status = translator->writer(file, options, mode);
+    MStatus status = MStatus::kFailure;
+    std::string thrown;
+    try {
+        status = translator->writer(file, options, mode);
+    } catch (const std::exception& problem) {
+        thrown = problem.what();
+    } catch (...) {
+        thrown = "an unknown exception";
+    }
     releaseInterrupts();
     translator.reset();
 
+    const std::string what = "export of " + args.scenePath + " to " + args.outputPath + " through \"" + entry->name + "\"";
+    if (!thrown.empty()) {
+        // The host survives a plug-in that throws; the export counts as failed.
+        printError(what + " failed: the translator threw " + thrown);
+        return kExitExportFailed;
+    }
     if (!status) {
-        printError("export of " + args.scenePath + " to " + args.outputPath + " through \"" + entry->name +
-                   "\" failed (" + status.errorString().asChar() + ")");
+        printError(what + " failed");
         return kExitExportFailed;
     }
     std::cout << "Exported " << args.scenePath << " to " << args.outputPath << " through \"" << entry->name << "\" ("

@@ -189,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "geometry.uvIds[5]", "index 3 is out of range: there are 3 UVs"},
         FaultRow{"uvs without ids", R"(, "uvIds": [0, 1, 2, 0, 2, -1])", "", "nodes[2] \"quadShape\".geometry",
                  "\"uvs\" and \"uvIds\" come together"},
+        FaultRow{"uv beyond float range", "[[0, 0], [1, 0], [1, 1]]", "[[0, 0], [1e300, 0], [1, 1]]",
+                 "geometry.uvs[1][0]", "out of range"},
+        FaultRow{"infinite point", "[[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]]",
+                 "[[0, 0, 0], [1e999, 0, 0], [1, 1, 0], [0, 1, 0]]", "bad JSON", "a number is out of range"},
         FaultRow{"fractional index", R"("faceConnects": [0, 1, 2, 0, 2, 3])", R"("faceConnects": [0, 1, 2.5, 0, 2, 3])",
                  "geometry.faceConnects[2]", "expected a whole number"},
         // Connections
