@@ -80,7 +80,9 @@ struct TileFile {
 // The output file name of the tile set's pattern. Every tile of a set is named from the pattern
 // itself, so the tiles always match it: when a tile's name is already taken by another file, the
 // whole set moves to the next numbered pattern (name_2.<UDIM>.png, ...). The pattern's own stem
-// is kept as used too, so that two sets never share one pattern.
+// is kept as used too, so that two sets never share one pattern. A tile file that an earlier
+// plain texture already registered under a numbered name keeps that name: one source file has
+// one output file.
 std::string registerTileSet(TextureFileTable& table, const std::string& workingFolder, const std::string& pattern,
                             const std::vector<TileFile>& tiles)
 {
@@ -93,7 +95,7 @@ std::string registerTileSet(TextureFileTable& table, const std::string& workingF
             const std::string output = workingFolder + "/" + replaceFirst(candidate, kUdimToken, std::to_string(tile.number));
             const auto registered = table.outputPaths.find(tile.source);
             if (registered != table.outputPaths.end()) {
-                if (registered->second != output) reusesRegisteredSet = allFree = false;
+                if (registered->second != output) reusesRegisteredSet = false;
             } else {
                 reusesRegisteredSet = false;
                 if (table.usedStems.count(getFileNameWithoutExtension(output))) allFree = false;
@@ -151,6 +153,13 @@ std::shared_ptr<ovo::Material> readShadingGroup(const MObject& group, int key, T
     std::shared_ptr<ovo::Material> material = createMaterial(group);
     for (const std::string& slot : material->getTextureNames()) {
         const std::shared_ptr<ovo::Texture> texture = material->getTexture(slot);
+        // A file node without a file name names no image; as a texture it would point the
+        // document at the output folder itself.
+        if (texture->uri.empty()) {
+            std::cerr << "Warning: File texture without a file name in material " << material->getName() << ".\n";
+            material->textures.erase(slot);
+            continue;
+        }
         material->setTexture(slot, makeOutputTexture(*texture, table, workingFolder, prefix, makePreloadTexture));
     }
     material->setInteger("ID", key);

@@ -327,6 +327,24 @@ TEST_F(UdimTiles, CollidingTileSetIsRenamedAsAWhole)
     EXPECT_EQ(table_.outputPaths.size(), 4u);
 }
 
+// A tile first met as a plain texture under a numbered name keeps that one output file.
+TEST_F(UdimTiles, TileRegisteredEarlierUnderANumberedNameKeepsIt)
+{
+    const std::string plainFirst = makeFile("other/skin.1001.png");
+    host::assignShadingGroup(makeMesh("plain0", mesh_test::unitCube()), makeTexturedGroup("plain0SG", plainFirst));
+    ASSERT_EQ(exportShape("plain0Shape"), MStatus::kSuccess);
+    const std::string t1 = makeFile("t/skin.1001.png");
+    host::assignShadingGroup(makeMesh("plain1", mesh_test::unitCube()), makeTexturedGroup("plain1SG", t1));
+    ASSERT_EQ(exportShape("plain1Shape"), MStatus::kSuccess);
+    ASSERT_EQ(table_.outputPaths.at(t1), workingFolder_ + "/skin.1001_2.png");
+
+    const auto texture = exportTiled("body", (root_ / "t/skin.<UDIM>.png").string(), t1);
+    EXPECT_EQ(texture->udimTiles, (std::vector<int>{1001}));
+    EXPECT_EQ(table_.outputPaths.at(t1), workingFolder_ + "/skin.1001_2.png");
+    EXPECT_EQ(texture->uri, "./skin.1001_2.png");
+    EXPECT_EQ(table_.outputPaths.size(), 2u);
+}
+
 TEST_F(UdimTiles, SameTileSetInTwoGroupsKeepsItsNames)
 {
     const std::string t1 = makeFile("t/skin.1001.png");
@@ -348,6 +366,16 @@ TEST_F(MeshExportStep, MissingTextureFileIsReportedAndStillNamed)
     EXPECT_EQ(nodes_.size(), 1u);
     EXPECT_EQ(nodes_[0]->getMaterials()[0]->getTexture("BaseColor")->uri, "./gone.png");
     EXPECT_EQ(table_.outputPaths.at(missing), workingFolder_ + "/gone.png");
+}
+
+TEST_F(MeshExportStep, FileNodeWithoutFileNameGivesNoTexture)
+{
+    host::assignShadingGroup(makeMesh("a", mesh_test::unitCube()), makeTexturedGroup("aSG", ""));
+    CapturedStderr err;
+    ASSERT_EQ(exportShape("aShape"), MStatus::kSuccess);
+    EXPECT_EQ(err.text(), "Warning: File texture without a file name in material aSG_shader.\n");
+    EXPECT_TRUE(nodes_.at(0)->getMaterials().at(0)->textures.empty());
+    EXPECT_TRUE(table_.outputPaths.empty());
 }
 
 struct HiddenCase {
