@@ -1,8 +1,388 @@
-// Placeholder until the animation reader lands: exports carry no animation.
 #include "maya/animation_reader.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <maya/MDagPath.h>
+#include <maya/MEulerRotation.h>
+#include <maya/MFn.h>
+#include <maya/MFnAnimCurve.h>
+#include <maya/MFnBlendShapeDeformer.h>
+#include <maya/MFnIkJoint.h>
+#include <maya/MFnTransform.h>
+#include <maya/MAnimUtil.h>
+#include <maya/MIntArray.h>
+#include <maya/MItSelectionList.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPlugArray.h>
+#include <maya/MQuaternion.h>
+#include <maya/MSelectionList.h>
+#include <maya/MTime.h>
+#include <maya/MTransformationMatrix.h>
+#include <maya/MVector.h>
+
+#include "maya/deformer_reader.h"
+#include "maya/joint_skin_reader.h"
 #include "model/animation.h"
+#include "model/mesh.h"
 #include "model/node.h"
+#include "model/skin.h"
+
+namespace {
+
+using NodePtr = std::shared_ptr<ovo::Node>;
+
+// A DAG path of the host scene with the scene nodes read from it.
+struct ResolvedPath {
+    MDagPath path;
+    NodeList nodes;
+};
+
+std::vector<ResolvedPath> resolveSourcePaths(const NodeList& nodes)
+{
+    std::map<std::string, NodeList> bySourcePath;
+    for (const NodePtr& node : nodes) bySourcePath[node->getSourcePath()].push_back(node);
+
+    MSelectionList list;
+    for (const auto& entry : bySourcePath) list.add(MString(entry.first.c_str()));
+
+    std::vector<ResolvedPath> resolved;
+    for (MItSelectionList items(list, MFn::kDagNode); !items.isDone(); items.next()) {
+        ResolvedPath item;
+        if (items.getDagPath(item.path) != MStatus::kSuccess) continue;
+        const auto found = bySourcePath.find(item.path.fullPathName().asChar());
+        if (found != bySourcePath.end()) item.nodes = found->second;
+        resolved.push_back(item);
+    }
+    return resolved;
+}
+
+// The animation curves that drive a plug.
+std::vector<MObject> findCurves(const MPlug& plug)
+{
+    std::vector<MObject> curves;
+    MObjectArray animation;
+    if (!MAnimUtil::findAnimation(plug, animation)) return curves;
+    for (unsigned int i = 0; i < animation.length(); ++i)
+        if (animation[i].hasFn(MFn::kAnimCurve)) curves.push_back(animation[i]);
+    return curves;
+}
+
+void appendKeyTimes(std::vector<double>& times, const std::vector<MObject>& curves)
+{
+    for (const MObject& curve : curves) {
+        const MFnAnimCurve fnCurve(curve);
+        const unsigned int keys = fnCurve.numKeyframes();
+        for (unsigned int k = 0; k < keys; ++k) times.push_back(fnCurve.time(k).asUnits(MTime::kSeconds));
+    }
+}
+
+// Ascending, each time once. Key times are written as single-precision floats, and a glTF
+// sampler's times must rise strictly, so two times that the float cannot tell apart count as one.
+std::vector<double> poolTimes(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    std::vector<double> pooled;
+    for (double t : times)
+        if (pooled.empty() || static_cast<float>(t) != static_cast<float>(pooled.back())) pooled.push_back(t);
+    return pooled;
+}
+
+std::shared_ptr<ovo::AnimationCurve> makeCurve(std::vector<float> values)
+{
+    auto curve = std::make_shared<ovo::AnimationCurve>();
+    curve->interpolation = 0;
+    curve->values = std::move(values);
+    return curve;
+}
+
+std::vector<float> asFloats(const std::vector<double>& values)
+{
+    return std::vector<float>(values.begin(), values.end());
+}
+
+// One animated channel of a transform: the curves of a plug and which component it drives.
+struct Channel {
+    int component = 0;
+    std::vector<MObject> curves;
+};
+
+// The channels of one kind ("translate", "rotate" or "scale") and their pooled key times.
+struct ChannelKind {
+    std::vector<Channel> channels;
+    std::vector<double> times;
+};
+
+// Samples of one channel kind: every sample starts at the static value, and each animated
+// component takes its curves' values at the pooled times (the last curve of a plug stands).
+std::vector<MVector> sampleChannels(const ChannelKind& kind, const std::vector<double>& times, const MVector& base)
+{
+    std::vector<MVector> samples(times.size(), base);
+    for (const Channel& channel : kind.channels) {
+        for (const MObject& curve : channel.curves) {
+            const MFnAnimCurve fnCurve(curve);
+            for (size_t k = 0; k < times.size(); ++k) {
+                const double value = fnCurve.evaluate(MTime(times[k], MTime::kSeconds));
+                if (channel.component == 0) samples[k].x = value;
+                else if (channel.component == 1) samples[k].y = value;
+                else samples[k].z = value;
+            }
+        }
+    }
+    return samples;
+}
+
+std::shared_ptr<ovo::AnimationPath> makeVectorPath(const std::string& name, const std::vector<double>& times,
+                                                   const std::vector<MVector>& samples)
+{
+    std::vector<float> x, y, z;
+    for (const MVector& v : samples) {
+        x.push_back(static_cast<float>(v.x));
+        y.push_back(static_cast<float>(v.y));
+        z.push_back(static_cast<float>(v.z));
+    }
+    auto path = std::make_shared<ovo::AnimationPath>();
+    path->name = name;
+    path->setCurve("k", makeCurve(asFloats(times)));
+    path->setCurve("x", makeCurve(std::move(x)));
+    path->setCurve("y", makeCurve(std::move(y)));
+    path->setCurve("z", makeCurve(std::move(z)));
+    return path;
+}
+
+std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& times, const std::vector<MVector>& angles,
+                                                     MTransformationMatrix::RotationOrder order,
+                                                     const MQuaternion& rotateOrientation,
+                                                     const MQuaternion& jointOrientation)
+{
+    std::vector<float> x, y, z, w;
+    for (const MVector& sample : angles) {
+        MTransformationMatrix rotation;
+        const double values[3] = {sample.x, sample.y, sample.z};
+        rotation.setRotation(values, order);
+        // The composition the node's static rotation is read with.
+        const MQuaternion q = rotateOrientation * rotation.rotation() * jointOrientation;
+        x.push_back(static_cast<float>(q.x));
+        y.push_back(static_cast<float>(q.y));
+        z.push_back(static_cast<float>(q.z));
+        w.push_back(static_cast<float>(q.w));
+    }
+    auto path = std::make_shared<ovo::AnimationPath>();
+    path->name = "rotation";
+    path->setCurve("k", makeCurve(asFloats(times)));
+    path->setCurve("x", makeCurve(std::move(x)));
+    path->setCurve("y", makeCurve(std::move(y)));
+    path->setCurve("z", makeCurve(std::move(z)));
+    path->setCurve("w", makeCurve(std::move(w)));
+    return path;
+}
+
+std::string attributeOf(const MPlug& plug)
+{
+    const std::string name = plug.name().asChar();
+    const size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+// "translateY" gives the kind "translate" and component 1; anything else is no transform channel.
+bool classifyChannel(const std::string& attribute, std::string& kind, int& component)
+{
+    for (const char* prefix : {"translate", "rotate", "scale"}) {
+        const std::string p(prefix);
+        if (attribute.size() != p.size() + 1 || attribute.compare(0, p.size(), p) != 0) continue;
+        const char axis = attribute.back();
+        if (axis < 'X' || axis > 'Z') return false;
+        kind = p;
+        component = axis - 'X';
+        return true;
+    }
+    return false;
+}
+
+std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const ResolvedPath& resolved)
+{
+    MPlugArray plugs;
+    MAnimUtil::findAnimatedPlugs(resolved.path, plugs, false);
+    if (plugs.length() == 0) return nullptr;
+
+    const MFnTransform transform(resolved.path);
+    const MVector t0 = transform.getTranslation(MSpace::kTransform);
+    MEulerRotation e0;
+    transform.getRotation(e0);
+    double s0[3] = {1.0, 1.0, 1.0};
+    transform.getScale(s0);
+    const MQuaternion rotateOrientation = transform.rotateOrientation(MSpace::kTransform);
+    const MTransformationMatrix::RotationOrder order = transform.rotationOrder();
+    MQuaternion jointOrientation;
+    const MFnIkJoint joint(resolved.path);
+    if (joint.getOrientation(jointOrientation) != MStatus::kSuccess) jointOrientation = MQuaternion();
+
+    std::map<std::string, ChannelKind> kinds;
+    for (unsigned int i = 0; i < plugs.length(); ++i) {
+        const std::vector<MObject> curves = findCurves(plugs[i]);
+        if (curves.empty()) continue;
+        std::string kind;
+        int component = 0;
+        if (!classifyChannel(attributeOf(plugs[i]), kind, component)) continue;
+        ChannelKind& channels = kinds[kind];
+        channels.channels.push_back(Channel{component, curves});
+        appendKeyTimes(channels.times, curves);
+    }
+
+    auto instruction = std::make_shared<ovo::AnimationInstruction>();
+    instruction->targets = resolved.nodes;
+    // A channel reported as animated whose curves hold no key has nothing to sample; an empty
+    // sampler would not be valid glTF, so such a kind gives no path.
+    auto pooledTimes = [&kinds](const char* kind) {
+        const auto found = kinds.find(kind);
+        return found == kinds.end() ? std::vector<double>() : poolTimes(found->second.times);
+    };
+    const std::vector<double> translationTimes = pooledTimes("translate");
+    if (!translationTimes.empty())
+        instruction->paths.push_back(
+            makeVectorPath("translation", translationTimes, sampleChannels(kinds["translate"], translationTimes, t0)));
+    const std::vector<double> rotationTimes = pooledTimes("rotate");
+    if (!rotationTimes.empty()) {
+        const MVector angles(e0.x, e0.y, e0.z);
+        instruction->paths.push_back(makeRotationPath(rotationTimes, sampleChannels(kinds["rotate"], rotationTimes, angles),
+                                                      order, rotateOrientation, jointOrientation));
+    }
+    const std::vector<double> scaleTimes = pooledTimes("scale");
+    if (!scaleTimes.empty())
+        instruction->paths.push_back(
+            makeVectorPath("scale", scaleTimes, sampleChannels(kinds["scale"], scaleTimes, MVector(s0[0], s0[1], s0[2]))));
+
+    if (instruction->paths.empty()) return nullptr;
+    return instruction;
+}
+
+// The transform nodes grouped for animation: the nodes of a skin together, any other node on
+// its own. Groups come in the order their first node is met.
+struct NodeGroup {
+    std::string name;
+    NodeList nodes;
+};
+
+std::vector<NodeGroup> groupTransformNodes(const NodeList& nodes, const std::vector<std::shared_ptr<ovo::Skin>>& skins)
+{
+    std::vector<NodeGroup> groups;
+    std::map<const ovo::Skin*, size_t> groupOfSkin;
+    for (const NodePtr& node : nodes) {
+        const ovo::Skin* owner = nullptr;
+        for (const auto& skin : skins) {
+            if (!skin) continue;
+            if (std::find(skin->joints.begin(), skin->joints.end(), node) != skin->joints.end()) {
+                owner = skin.get();
+                break;
+            }
+        }
+        if (!owner) {
+            groups.push_back(NodeGroup{"Transform:" + node->getName(), NodeList{node}});
+            continue;
+        }
+        const auto found = groupOfSkin.find(owner);
+        if (found != groupOfSkin.end()) {
+            groups[found->second].nodes.push_back(node);
+            continue;
+        }
+        groupOfSkin[owner] = groups.size();
+        groups.push_back(NodeGroup{"Skin:" + owner->name, NodeList{node}});
+    }
+    return groups;
+}
+
+// Which weight element each morph target of the shape follows, in the order the deformer
+// reader made the targets: one entry per target shape, so that an index with in-between
+// shapes gives each of them the element's weight, and an index without live targets none.
+std::vector<unsigned int> morphTargetElements(const MFnBlendShapeDeformer& deformer)
+{
+    std::vector<unsigned int> elements;
+    MObjectArray baseObjects;
+    deformer.getBaseObjects(baseObjects);
+    if (baseObjects.length() == 0) return elements;
+    MIntArray weightIndices;
+    deformer.weightIndexList(weightIndices);
+    for (unsigned int i = 0; i < weightIndices.length(); ++i) {
+        MObjectArray targets;
+        deformer.getTargets(baseObjects[0], weightIndices[i], targets);
+        elements.insert(elements.end(), targets.length(), static_cast<unsigned int>(weightIndices[i]));
+    }
+    return elements;
+}
+
+// The nodes whose mesh has exactly this many morph targets; a sampler of another width would
+// not fit their meshes.
+NodeList nodesWithTargetCount(const NodeList& nodes, size_t count)
+{
+    NodeList kept;
+    for (const NodePtr& node : nodes) {
+        const auto& mesh = node->getMesh();
+        if (mesh && mesh->morphTargets && mesh->morphTargets->targets.size() == count) kept.push_back(node);
+    }
+    return kept;
+}
+
+std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& resolved)
+{
+    MDagPath shapePath(resolved.path);
+    shapePath.extendToShape();
+    const MObject source = findDirectDeformer(shapePath, "blendShape");
+    if (source.isNull()) return nullptr;
+    MStatus status;
+    const MFnBlendShapeDeformer deformer(source, &status);
+    if (status != MStatus::kSuccess) return nullptr;
+    const MPlug weight = deformer.findPlug("weight", true, &status);
+    if (status != MStatus::kSuccess) return nullptr;
+    weight.evaluateNumElements(&status);
+    if (status != MStatus::kSuccess) return nullptr;
+
+    // A glTF weights sampler holds one value per morph target of the mesh at every key.
+    const std::vector<unsigned int> elements = morphTargetElements(deformer);
+    const NodeList targets = nodesWithTargetCount(resolved.nodes, elements.size());
+    if (elements.empty() || targets.empty()) return nullptr;
+
+    std::map<unsigned int, std::vector<MObject>> curvesOfElement;
+    std::vector<double> times;
+    for (unsigned int element : elements) {
+        if (curvesOfElement.count(element)) continue;
+        const MPlug plug = weight.elementByLogicalIndex(element, &status);
+        if (status != MStatus::kSuccess) continue;
+        const std::vector<MObject> curves = findCurves(plug);
+        curvesOfElement[element] = curves;
+        std::vector<double> elementTimes;
+        appendKeyTimes(elementTimes, curves);
+        for (double t : elementTimes) times.push_back(static_cast<float>(t));
+    }
+    times = poolTimes(times);
+    if (times.empty()) return nullptr;
+
+    const size_t targetCount = elements.size();
+    std::vector<float> values(times.size() * targetCount, 0.0f);
+    for (size_t target = 0; target < targetCount; ++target) {
+        for (const MObject& curve : curvesOfElement[elements[target]]) {
+            const MFnAnimCurve fnCurve(curve);
+            for (size_t k = 0; k < times.size(); ++k)
+                values[k * targetCount + target] =
+                    static_cast<float>(fnCurve.evaluate(MTime(times[k], MTime::kSeconds)));
+        }
+    }
+
+    auto path = std::make_shared<ovo::AnimationPath>();
+    path->name = "weights";
+    path->setCurve("k", makeCurve(asFloats(times)));
+    path->setCurve("w", makeCurve(std::move(values)));
+    auto instruction = std::make_shared<ovo::AnimationInstruction>();
+    instruction->targets = targets;
+    instruction->paths.push_back(path);
+    auto animation = std::make_shared<ovo::Animation>();
+    animation->name = std::string("Morph:") + resolved.path.partialPathName().asChar();
+    animation->instructions.push_back(instruction);
+    return animation;
+}
+
+}  // namespace
 
 AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root)
 {
@@ -12,6 +392,27 @@ AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root)
     return animations;
 }
 
-void createTransformAnimations(AnimationList&, const std::shared_ptr<ovo::Node>&) {}
+void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root)
+{
+    NodeList nodes;
+    collectTransformNodes(nodes, root);
+    for (const NodeGroup& group : groupTransformNodes(nodes, root->getSkins())) {
+        auto animation = std::make_shared<ovo::Animation>();
+        animation->name = group.name;
+        for (const ResolvedPath& resolved : resolveSourcePaths(group.nodes)) {
+            auto instruction = createTransformInstruction(resolved);
+            if (instruction) animation->instructions.push_back(instruction);
+        }
+        if (!animation->instructions.empty()) out.push_back(animation);
+    }
+}
 
-void createMorphWeightAnimations(AnimationList&, const std::shared_ptr<ovo::Node>&) {}
+void createMorphWeightAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root)
+{
+    NodeList nodes;
+    collectMorphNodes(nodes, root);
+    for (const ResolvedPath& resolved : resolveSourcePaths(nodes)) {
+        auto animation = createMorphWeightAnimation(resolved);
+        if (animation) out.push_back(animation);
+    }
+}

@@ -18,7 +18,10 @@ NodeList createJointNodes(const NodeList& nodes);
 // One node per path, in ascending path order; the first node with a mesh wins, else the first.
 NodeList uniqueNodesByPath(const NodeList& nodes);
 
-// One skin per root joint of the assembled tree under the scene root.
+// One skin per root joint of the assembled tree under the scene root: an influence joint whose
+// parent node is no influence. A skin holds every node of its root joint's subtree in pre-order,
+// with the bind pre-matrix of each influence as its inverse bind matrix. A skin that lies inside
+// another comes before it.
 std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::Node>& root);
 
 // Recursive collectors. They append to the list they are given and never clear it.
