@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -287,6 +289,68 @@ TEST_F(SceneFile, ExampleTexturesArePresent)
         }
         EXPECT_GE(textures, 3) << scene;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What later exports rely on in the avatar example: a rig named as humanoid rigs are, deformers
+// connected straight to the shapes they deform, and animation that starts at the bind pose.
+TEST_F(SceneFile, AvatarExampleHoldsARiggedHumanoid)
+{
+    std::string error;
+    ASSERT_TRUE(host::loadSceneFile((fs::path(TARNWICK_SOURCE_DIR) / "examples" / "avatar.json").string(), &error))
+        << error;
+    host::Scene& scene = host::currentScene();
+
+    for (const char* joint : {"Hips", "Spine", "Chest", "Neck", "Head", "LeftUpperLeg", "LeftLowerLeg", "LeftFoot",
+                              "RightUpperArm", "RightLowerArm", "RightHand", "LeftShoulder", "RightToes"})
+        EXPECT_EQ(host::node(joint)->type(), "joint") << joint;
+    EXPECT_EQ(host::node("Head")->parent(), host::node("Neck").get());
+    EXPECT_EQ(host::node("LeftHand")->parent(), host::node("LeftLowerArm").get());
+
+    EXPECT_EQ(scene.sourceOf(host::plug("BodyShape.inMesh")).node->type(), "skinCluster");
+    EXPECT_EQ(scene.sourceOf(host::plug("FaceShape.inMesh")).node->type(), "blendShape");
+
+    int curves = 0;
+    for (const host::NodePtr& node : scene.nodes()) curves += node->type().rfind("animCurve", 0) == 0;
+    EXPECT_GE(curves, 4);
+    EXPECT_EQ(scene.sourceOf(host::plug("FaceBlendShape.weight[1]")).node, host::node("FaceBlendShape_Blink"));
+
+    // At the current time the curves hold the bind pose, so the skinned body shows its input shape.
+    const auto shown = scene.meshOutput(host::node("BodyShape"));
+    const auto input = scene.meshOutput(host::node("BodyShapeOrig"));
+    ASSERT_TRUE(shown && input);
+    ASSERT_EQ(shown->points.size(), input->points.size());
+    for (size_t i = 0; i < shown->points.size(); ++i)
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(shown->points[i][k], input->points[i][k], 1e-6) << "point " << i;
+
+    // Later on, the curves move the rig.
+    scene.currentTime = 0.25;
+    const auto moved = scene.meshOutput(host::node("BodyShape"));
+    double largest = 0;
+    for (size_t i = 0; i < moved->points.size(); ++i)
+        for (int k = 0; k < 3; ++k) largest = std::max(largest, std::abs(moved->points[i][k] - input->points[i][k]));
+    EXPECT_GT(largest, 1.0);
+}
+
+TEST_F(SceneFile, PropExampleHasSeveralMaterialsAndTexturedShaders)
+{
+    std::string error;
+    ASSERT_TRUE(host::loadSceneFile((fs::path(TARNWICK_SOURCE_DIR) / "examples" / "prop.json").string(), &error))
+        << error;
+    host::Scene& scene = host::currentScene();
+    int groups = 0;
+    for (const host::NodePtr& node : scene.nodes()) groups += node->type() == "shadingEngine";
+    EXPECT_GE(groups, 5);
+    EXPECT_EQ(scene.sourceOf(host::plug("wood.color")).node->type(), "file");
+    EXPECT_EQ(scene.sourceOf(host::plug("paint.baseColor")).node->type(), "file");
+    EXPECT_EQ(scene.sourceOf(host::plug("paint.normalCamera")).node->type(), "bump2d");
+    // One mesh with two materials.
+    const std::vector<int>& faces = host::node("crateShape")->faceShadingGroup;
+    ASSERT_EQ(faces.size(), 6u);
+    EXPECT_NE(faces.front(), faces.back());
 }
 
 }  // namespace
