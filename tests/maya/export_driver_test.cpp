@@ -242,6 +242,15 @@ TEST_F(DriverTest, PerMeshModeWritesFoldersAndTheSceneIndex)
     EXPECT_EQ(groupEntry.get("min").serialize(), "[9.5,-0.5,-0.5]");
 }
 
+TEST_F(DriverTest, SceneIndexThatCannotBeWrittenFailsTheExportWithAMessage)
+{
+    addCube("a");
+    fs::create_directories(out / "scene" / "scene.json");  // a folder in the index file's place
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf", "output_onefile=0;"), MStatus::kFailure);
+    EXPECT_NE(errors.find((out / "scene" / "scene.json").string()), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(out / "scene" / "_a_aShape_1" / "aShape.gltf"));
+}
+
 TEST_F(DriverTest, CancelAfterTheFirstPathFailsAndPacksNothing)
 {
     for (int i = 0; i < 10; ++i) addCube("m" + std::to_string(i));
