@@ -15,7 +15,6 @@
 #include "host/scene_file.h"
 #include "host/services.h"
 #include "runner_arguments.h"
-#include "terminal_dialog.h"
 
 namespace {
 
@@ -133,7 +132,8 @@ int exportScene(const RunnerArguments& args, const host::LoadedPlugin& plugin)
 
     host::setMayaState(args.interactive ? MGlobal::kInteractive : MGlobal::kBatch);
     if (args.dialogAnswer) host::setDialogAnswer(*args.dialogAnswer);
-    else if (args.interactive && isatty(STDIN_FILENO)) host::setDialogResponder(askOnTerminal);
+    else if (args.interactive && isatty(STDIN_FILENO))
+        host::setDialogResponder([](const host::DialogRecord& dialog) { return host::askOnTerminal(dialog, std::cin, std::cerr); });
     host::setProgressCancelAfter(args.cancelAfter);
 
     // The host hands translators absolute file names.

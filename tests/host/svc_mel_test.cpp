@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include <maya/MGlobal.h>
 #include <maya/MString.h>
@@ -188,5 +189,47 @@ TEST_F(MelServices, SessionStateIsInteractiveUntilSetAndResetRestoresIt)
     host::resetServices();
     EXPECT_EQ(MGlobal::mayaState(), MGlobal::kInteractive);
 }
+
+}  // namespace
+
+namespace {
+
+host::DialogRecord overwriteDialog()
+{
+    host::DialogRecord dialog;
+    dialog.message = "scene already exists.";
+    dialog.buttons = {"Yes", "No"};
+    dialog.defaultButton = "Yes";
+    dialog.cancelButton = "No";
+    dialog.dismissString = "No";
+    return dialog;
+}
+
+struct TerminalRow {
+    const char* typed;
+    const char* answer;
+    int prompts;  // how often the buttons were offered
+};
+
+class TerminalDialog : public ::testing::TestWithParam<TerminalRow> {};
+
+TEST_P(TerminalDialog, ReadsTheAnswerFromTheTerminal)
+{
+    std::istringstream in(GetParam().typed);
+    std::ostringstream out;
+    EXPECT_EQ(host::askOnTerminal(overwriteDialog(), in, out), GetParam().answer);
+    const std::string shown = out.str();
+    EXPECT_EQ(shown.rfind("scene already exists.\n", 0), 0u) << shown;
+    size_t prompts = 0;
+    for (size_t at = shown.find("[Yes/No] (Yes): "); at != std::string::npos; at = shown.find("[Yes/No] (Yes): ", at + 1))
+        ++prompts;
+    EXPECT_EQ(prompts, static_cast<size_t>(GetParam().prompts)) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TerminalDialog,
+                         ::testing::Values(TerminalRow{"No\n", "No", 1}, TerminalRow{"yes\n", "Yes", 1},
+                                           TerminalRow{"  n \n", "No", 1}, TerminalRow{"\n", "Yes", 1},
+                                           TerminalRow{"", "No", 1},  // end of input: dismissed
+                                           TerminalRow{"maybe\nY\n", "Yes", 2}));
 
 }  // namespace

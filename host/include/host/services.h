@@ -79,6 +79,11 @@ void clearDialogAnswer();
 using DialogResponder = std::function<std::string(const DialogRecord& dialog)>;
 void setDialogResponder(DialogResponder responder);
 
+// Asks a dialog's question on a terminal: the message and the buttons written to `out`, the
+// answer read from `in` as a button's label or the start of one, without regard to letter case.
+// An empty line picks the default button; the end of the input gives the dismiss string.
+std::string askOnTerminal(const DialogRecord& dialog, std::istream& in, std::ostream& out);
+
 // ---- Localized texts (uiRes) ------------------------------------------------------------------
 
 // The host knows the texts of a few resource keys; tests may replace or add texts.

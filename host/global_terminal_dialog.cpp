@@ -1,7 +1,11 @@
-#include "terminal_dialog.h"
-
+// Dialogs answered by a user at a terminal.
 #include <cctype>
-#include <iostream>
+#include <istream>
+#include <ostream>
+
+#include "host/services.h"
+
+namespace host {
 
 namespace {
 
@@ -21,26 +25,26 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-std::string askOnTerminal(const host::DialogRecord& dialog)
+std::string askOnTerminal(const DialogRecord& dialog, std::istream& in, std::ostream& out)
 {
-    if (!dialog.title.empty()) std::cerr << dialog.title << "\n";
-    std::cerr << dialog.message << "\n";
+    if (!dialog.title.empty()) out << dialog.title << "\n";
+    out << dialog.message << "\n";
     for (;;) {
-        std::cerr << "[";
-        for (size_t i = 0; i < dialog.buttons.size(); ++i) std::cerr << (i ? "/" : "") << dialog.buttons[i];
-        std::cerr << "]";
-        if (!dialog.defaultButton.empty()) std::cerr << " (" << dialog.defaultButton << ")";
-        std::cerr << ": " << std::flush;
+        out << "[";
+        for (size_t i = 0; i < dialog.buttons.size(); ++i) out << (i ? "/" : "") << dialog.buttons[i];
+        out << "]";
+        if (!dialog.defaultButton.empty()) out << " (" << dialog.defaultButton << ")";
+        out << ": " << std::flush;
 
         std::string line;
-        if (!std::getline(std::cin, line)) {
-            std::cerr << "\n";
+        if (!std::getline(in, line)) {
+            out << "\n";
             return dialog.dismissString;
         }
         const std::string answer = trimmed(line);
         if (answer.empty() && !dialog.defaultButton.empty()) return dialog.defaultButton;
-        // A button by its label, or by the start of it ("y" for "Yes"), without regard to case,
-        // when only one button starts so.
+        // A button by its label, or by the start of it ("y" for "Yes") when only one button
+        // starts so, without regard to letter case.
         const std::string wanted = lowered(answer);
         std::string match;
         int matches = 0;
@@ -53,6 +57,9 @@ std::string askOnTerminal(const host::DialogRecord& dialog)
             }
         }
         if (matches == 1) return match;
-        std::cerr << "Please answer with one of the buttons.\n";
+        if (dialog.buttons.empty()) return dialog.dismissString;
+        out << "Please answer with one of the buttons.\n";
     }
 }
+
+}  // namespace host
