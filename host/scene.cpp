@@ -479,9 +479,23 @@ std::vector<unsigned> Scene::elementIndices(const Node& node, const PlugKey& arr
                 return true;
         return false;
     };
-    for (const auto& entry : node.values())
-        if (below(entry.first))
-            found.insert(entry.first.indices[depth]);
+    // Stored values are ordered by attribute, then by indices, so the values below the array sit in
+    // one run per attribute of its subtree, starting at the array's own index prefix.
+    std::vector<int> subtree{arrayPlug.attribute};
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (int child : node.attributes()[subtree[i]].children)
+            subtree.push_back(child);
+    for (int attribute : subtree) {
+        for (auto it = node.values().lower_bound(PlugKey{attribute, arrayPlug.indices});
+             it != node.values().end() && it->first.attribute == attribute; ++it) {
+            const PlugKey& key = it->first;
+            if (key.indices.size() <= depth)
+                continue;
+            if (!std::equal(arrayPlug.indices.begin(), arrayPlug.indices.end(), key.indices.begin()))
+                break;
+            found.insert(key.indices[depth]);
+        }
+    }
     for (const Connection& c : connections_) {
         if (c.source.node.get() == &node && below(c.source.key))
             found.insert(c.source.key.indices[depth]);
