@@ -108,6 +108,27 @@ TEST_F(AnimationReader, OneKeyedChannelRepeatsTheCurrentValuesOfTheOthers)
     for (const auto& entry : translation.curves) EXPECT_EQ(entry.second->interpolation, 0) << entry.first;
 }
 
+// Animated translations keep the host's internal unit, like the nodes' own translations.
+TEST_F(AnimationReader, TranslationSamplesStayInCentimetresWhateverTheInterfaceUnit)
+{
+    for (const host::LinearUnit unit : {host::LinearUnit::Centimeters, host::LinearUnit::Meters, host::LinearUnit::Inches}) {
+        mesh_test::resetHostAndSettings();
+        host::currentScene().linearUnit = unit;
+        host::createTransform("box");
+        host::setAttr("box.translate", host::Double3{100, 0, 50});
+        host::createAnimCurve("box_translateY", "box.translateY", {{0, 0}, {1, 200}});
+        NodePtr root = sceneRoot();
+        sceneNode("|box", root);
+
+        const AnimationList animations = createAnimations(root);
+        ASSERT_EQ(animations.size(), 1u) << static_cast<int>(unit);
+        const ovo::AnimationPath& translation = *animations[0]->instructions.at(0)->paths.at(0);
+        EXPECT_EQ(curve(translation, "x"), (Floats{100, 100})) << static_cast<int>(unit);
+        EXPECT_EQ(curve(translation, "y"), (Floats{0, 200})) << static_cast<int>(unit);
+        EXPECT_EQ(curve(translation, "z"), (Floats{50, 50})) << static_cast<int>(unit);
+    }
+}
+
 TEST_F(AnimationReader, EachKindPoolsTheKeyTimesOfItsOwnChannels)
 {
     host::createTransform("box");
@@ -326,6 +347,28 @@ TEST_F(AnimationReader, InBetweenShapesTakeTheirElementsWeight)
     const ovo::AnimationPath& weights = *animations[0]->instructions.at(0)->paths.at(0);
     EXPECT_EQ(curve(weights, "k"), (Floats{0, 0.5f}));
     EXPECT_EQ(curve(weights, "w"), (Floats{1, 0.5f, 0.5f, 0, 0.5f, 0.5f}));
+}
+
+// Weight elements are found by the indices that hold target shapes, not by counting elements:
+// with targets at indices 0 and 3 and a bare element at 5, each key carries two weights, the
+// second following element 3; the keys of element 5 have no target to drive and pool no time.
+TEST_F(AnimationReader, SparseWeightIndicesFollowTheirTargets)
+{
+    auto shape = host::createMesh("faceShape", host::createTransform("face"), triangle());
+    host::createBlendShape("blendShape1", shape, {host::BlendTarget{{target("a", 1)}, {}, 0}});
+    target("d", 2);
+    host::connect("dShape.worldMesh[0]",
+                  "blendShape1.inputTarget[0].inputTargetGroup[3].inputTargetItem[6000].inputGeomTarget");
+    host::createAnimCurve("w3", "blendShape1.weight[3]", {{0, 0.2}, {1, 0.6}});
+    host::createAnimCurve("w5", "blendShape1.weight[5]", {{0.5, 1}, {2, 0}});
+    NodePtr root = sceneRoot();
+    morphNode(root, "|face", 2);
+
+    const AnimationList animations = createAnimations(root);
+    ASSERT_EQ(animationNames(animations), std::vector<std::string>{"Morph:face"});
+    const ovo::AnimationPath& weights = *animations[0]->instructions.at(0)->paths.at(0);
+    EXPECT_EQ(curve(weights, "k"), (Floats{0, 1}));
+    EXPECT_EQ(curve(weights, "w"), (Floats{0, 0.2f, 0, 0.6f}));
 }
 
 TEST_F(AnimationReader, BlendShapesThatGiveNoWeightAnimation)

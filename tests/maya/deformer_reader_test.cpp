@@ -137,6 +137,53 @@ TEST_F(DeformerReader, TargetNameIsThePartialPathOfItsTransform)
     EXPECT_EQ(mesh->morphTargets->names, (std::vector<std::string>{"groupA|smile"}));
 }
 
+// Weight indices need not be dense: a target group can sit at any logical index, and a weight
+// element can exist without any target shape. Targets come in index order and an index without
+// shapes gives none.
+TEST_F(DeformerReader, SparseWeightIndicesAndIndicesWithoutShapes)
+{
+    auto base = host::createMesh("faceShape", host::createTransform("face"), quad());
+    auto smile = targetShape("smile", quadMovedBy({0, 0, 1}));
+    auto frown = targetShape("frown", quadMovedBy({0, 0, -1}));
+    host::createBlendShape("blendShape1", base, {host::BlendTarget{{smile}, {}, 0.25}});
+    host::connect("frownShape.worldMesh[0]",
+                  "blendShape1.inputTarget[0].inputTargetGroup[3].inputTargetItem[6000].inputGeomTarget");
+    host::setAttr("blendShape1.weight[3]", 0.5);
+    host::setAttr("blendShape1.weight[5]", 0.75);  // no target shape at index 5
+
+    auto mesh = createMorphTargets(readBase("faceShape"), dagPath("faceShape"));
+    ASSERT_TRUE(mesh->morphTargets);
+    EXPECT_EQ(mesh->morphTargets->names, (std::vector<std::string>{"smile", "frown"}));
+    EXPECT_EQ(mesh->morphTargets->weights, (std::vector<float>{0.25f, 0.5f}));
+    ASSERT_EQ(mesh->morphTargets->targets.size(), 2u);
+    expectNear(mesh->morphTargets->targets[1]->positions[0], glm::vec3(0, 0, -1), "target at index 3");
+    expectNear(mesh->positions[0], glm::vec3(0, 0, 0), "base with the blend shape off");
+}
+
+// A blend shape without live targets still gives the base shape and an empty target set, so the
+// mesh is known to carry a blend shape.
+TEST_F(DeformerReader, BlendShapeWithoutLiveTargetsAttachesAnEmptySet)
+{
+    struct Row {
+        const char* name;
+        bool weightElement;  // a weight element without a target shape
+    };
+    for (const Row& row : {Row{"no weight element", false}, Row{"weight element without shape", true}}) {
+        mesh_test::resetHostAndSettings();
+        auto base = host::createMesh("faceShape", host::createTransform("face"), quad());
+        host::createBlendShape("blendShape1", base, {});
+        if (row.weightElement) host::setAttr("blendShape1.weight[0]", 1.0);
+
+        auto mesh = createMorphTargets(readBase("faceShape"), dagPath("faceShape"));
+        ASSERT_TRUE(mesh->morphTargets) << row.name;
+        EXPECT_TRUE(mesh->morphTargets->targets.empty()) << row.name;
+        EXPECT_TRUE(mesh->morphTargets->weights.empty()) << row.name;
+        EXPECT_TRUE(mesh->morphTargets->names.empty()) << row.name;
+        ASSERT_EQ(mesh->positions.size(), 4u) << row.name;
+        for (size_t i = 0; i < 4; ++i) expectNear(mesh->positions[i], toVec3(quad().points[i]), row.name);
+    }
+}
+
 // ---- Which deformer is read ----
 
 struct DeformerChainRow {
@@ -271,6 +318,24 @@ TEST_F(DeformerReader, EqualLengthJointNamesKeepNameOrderBeyondThirtyTwoInfluenc
         EXPECT_EQ(mesh->skinWeight->jointNames, expected) << count << " influences";
         EXPECT_EQ(mesh->skinWeight->bindMatrices.size(), expected.size());
     }
+}
+
+// The geometry iterator walks the shape itself; should the mesh hold fewer positions than the
+// shape has vertices, the vertices beyond them are passed over instead of written past the end.
+TEST_F(DeformerReader, VerticesBeyondTheMeshPositionsArePassedOver)
+{
+    auto joint = host::createJoint("joint1");
+    auto shape = host::createMesh("bodyShape", host::createTransform("body"), quad());
+    host::createSkinCluster("skinCluster1", shape, {joint}, {{0.1}, {0.2}, {0.3}, {0.4}});
+
+    auto mesh = readBase("bodyShape");
+    mesh->positions.resize(2);
+    mesh = createSkinWeight(mesh, dagPath("bodyShape"));
+    ASSERT_TRUE(mesh->skinWeight);
+    ASSERT_EQ(mesh->skinWeight->vertexWeights.size(), 2u);
+    EXPECT_FLOAT_EQ(mesh->skinWeight->vertexWeights[0].at("|joint1"), 0.1f);
+    EXPECT_FLOAT_EQ(mesh->skinWeight->vertexWeights[1].at("|joint1"), 0.2f);
+    EXPECT_EQ(mesh->skinWeight->jointNames, std::vector<std::string>{"|joint1"});
 }
 
 TEST_F(DeformerReader, ClusterWithoutOutputConnectionGivesNamedEmptySkinWeight)
