@@ -1,6 +1,7 @@
 // Skinned scenes exported in-process to .glb and .gltf, checked by the Khronos validator and read
 // back with glTF-Transform: skins with nodes that influence nothing, a skin nested in another,
 // and vertices with more than four influences.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -127,6 +128,61 @@ TEST_F(SkinExport, SkinNestedInAnotherKeepsEveryVertexOnItsJoints)
     EXPECT_EQ(gloveWeights.at({0, 0, 5}), (std::map<std::string, double>{{"hand", 1.0}}));
     EXPECT_EQ(gloveWeights.at({1, 0, 5}), (std::map<std::string, double>{{"arm", 0.5}, {"hand", 0.5}}));
     EXPECT_EQ(gloveWeights.at({2, 0, 5}), (std::map<std::string, double>{{"arm", 1.0}}));
+}
+
+// Two meshes with clusters of their own on one skeleton whose root joint sits under a plain
+// transform: one skin for both, holding the root joint's subtree in pre-order. The end joint
+// influences nothing; it reaches the tree as the parent of a prop and is a node of the skin.
+TEST_F(SkinExport, MeshesOnOneSkeletonUnderAPlainTransformShareOneSkin)
+{
+    auto rig = host::createTransform("rig");
+    host::setAttr("rig.translate", host::Double3{0, 10, 0});
+    auto hips = host::createJoint("hips", rig);
+    auto spine = host::createJoint("spine", hips);
+    auto end = host::createJoint("spineEnd", spine);
+    addCube("prop", end);
+    host::setAttr("spine.translate", host::Double3{1, 0, 0});
+    host::setAttr("spineEnd.translate", host::Double3{1, 0, 0});
+    auto body = host::createMesh("bodyShape", host::createTransform("body"), strip());
+    host::createSkinCluster("skinCluster1", body, {spine, hips},
+                            {{0, 1}, {0.5, 0.5}, {1, 0}, {1, 0}, {0, 1}, {0.5, 0.5}, {1, 0}, {1, 0}});
+    auto shirt = host::createMesh("shirtShape", host::createTransform("shirt"), strip());
+    host::setAttr("shirt.translateZ", 5.0);
+    host::createSkinCluster("skinCluster2", shirt, {spine}, std::vector<std::vector<double>>(8, {1.0}));
+
+    ASSERT_EQ(exportScene(kExportGltf, "rig.gltf", "output_animations=1;output_buffer=0;"), MStatus::kSuccess) << errors;
+    expectValid(out / "rig" / "rig.gltf");
+    const picojson::value document = readJson(out / "rig" / "rig.gltf");
+    const auto& nodes = document.get("nodes").get<picojson::array>();
+    const auto& skins = document.get("skins").get<picojson::array>();
+    ASSERT_EQ(skins.size(), 1u);
+    std::vector<std::string> joints;
+    for (const auto& joint : skins[0].get("joints").get<picojson::array>())
+        joints.push_back(nodes.at(static_cast<size_t>(joint.get<double>())).get("name").get<std::string>());
+    EXPECT_EQ(joints, (std::vector<std::string>{"hips", "spine", "spineEnd", "prop"}));
+    std::vector<std::string> skinned;
+    for (const auto& node : nodes) {
+        if (!node.contains("mesh") || node.get("name").get<std::string>() == "prop") continue;
+        EXPECT_TRUE(node.contains("skin")) << node.get("name").get<std::string>();
+        if (node.contains("skin")) {
+            EXPECT_EQ(node.get("skin").get<double>(), 0.0);
+            skinned.push_back(node.get("name").get<std::string>());
+        }
+    }
+    std::sort(skinned.begin(), skinned.end());
+    EXPECT_EQ(skinned, (std::vector<std::string>{"body", "shirt"}));
+
+    ASSERT_EQ(exportScene(kExportGlb, "rig.glb", "output_animations=1;output_buffer=0;"), MStatus::kSuccess) << errors;
+    expectValid(out / "rig.glb");
+    const auto bodyWeights = weightsByPosition(out / "rig.glb", "bodyShape");
+    ASSERT_EQ(bodyWeights.size(), 8u);
+    EXPECT_EQ(bodyWeights.at({0, 0, 0}), (std::map<std::string, double>{{"hips", 1.0}}));
+    EXPECT_EQ(bodyWeights.at({1, 0, 0}), (std::map<std::string, double>{{"hips", 0.5}, {"spine", 0.5}}));
+    EXPECT_EQ(bodyWeights.at({2, 0, 0}), (std::map<std::string, double>{{"spine", 1.0}}));
+    const auto shirtWeights = weightsByPosition(out / "rig.glb", "shirtShape");
+    ASSERT_EQ(shirtWeights.size(), 8u);
+    for (const auto& [position, weights] : shirtWeights)
+        EXPECT_EQ(weights, (std::map<std::string, double>{{"spine", 1.0}})) << position[0];
 }
 
 // A vertex keeps its four largest influences, renormalised to a sum of one.
