@@ -3,7 +3,9 @@
 // Khronos validator and read back, through three.js (with three-vrm) and glTF-Transform, with
 // the scene's skeleton, skin weights, blend shapes and keyed animation.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,11 +234,22 @@ TEST_F(AvatarExport, VrmOpensAsAHumanoidWithBoundSkinsAndMorphTargets)
     const picojson::value humanoid = runReader("vrm_humanoid.mjs", vrm, false);
     ASSERT_TRUE(humanoid.contains("humanBones")) << humanoid.serialize();
     const auto& bones = humanoid.get("humanBones").get<picojson::object>();
+    // The avatar's joints are named after the bones they play (hips: "Hips"), so each bone must
+    // land on the node of that name, not merely on some node.
+    picojson::value container;
+    std::uint32_t binLength = 0;
+    ASSERT_TRUE(readContainer(vrm, container, binLength));
+    const auto& nodes = arrayOf(container, "nodes");
     for (const char* bone : {"hips", "spine", "chest", "neck", "head", "leftUpperLeg", "leftLowerLeg", "leftFoot",
                              "rightUpperLeg", "rightLowerLeg", "rightFoot", "leftUpperArm", "leftLowerArm", "leftHand",
                              "rightUpperArm", "rightLowerArm", "rightHand"}) {
         ASSERT_TRUE(bones.count(bone)) << bone;
-        EXPECT_GE(bones.at(bone).get<double>(), 0.0) << bone;
+        const double index = bones.at(bone).get<double>();
+        ASSERT_GE(index, 0.0) << bone;
+        ASSERT_LT(index, static_cast<double>(nodes.size())) << bone;
+        std::string jointName(bone);
+        jointName[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(jointName[0])));
+        EXPECT_EQ(nodes[static_cast<size_t>(index)].get("name").get<std::string>(), jointName) << bone;
     }
 
     const picojson::value readback = runReader("check_scene_readback.mjs", vrm, true);
