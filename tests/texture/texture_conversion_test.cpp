@@ -183,6 +183,32 @@ std::string withBigEndian32(std::string bytes, size_t at, uint32_t value) {
     return bytes;
 }
 
+std::string withLittleEndian32(std::string bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string validFile(const std::string& extension) {
+    TempFolder scratch;
+    writeAs(scratch / ("v" + extension), pattern(64, 48, 3));
+    return readBytes(scratch / ("v" + extension));
+}
+
+// A JPEG whose frame header claims 60000 x 60000 pixels (both 16-bit fields of the first SOF0).
+std::string hugeJpeg() {
+    std::string bytes = validFile(".jpg");
+    const size_t sof = bytes.find("\xFF\xC0");
+    if (sof == std::string::npos || sof + 9 > bytes.size()) {
+        ADD_FAILURE() << "no frame header in the JPEG";
+        return bytes;
+    }
+    for (size_t field : {sof + 5, sof + 7}) {
+        bytes[field] = char(60000 >> 8);
+        bytes[field + 1] = char(60000 & 0xFF);
+    }
+    return bytes;
+}
+
 void writeHugeTiffHeader(const std::string& path) {
     // A directory that claims 100000 x 100000 pixels and holds no data.
     TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -224,8 +250,11 @@ TEST_P(BadSources, GiveFalseWriteNothingAndKeepTheSource) {
             } else if (ext == ".png") {
                 // Width and height of the header chunk set to 60000 each.
                 writeBytes(source, withBigEndian32(withBigEndian32(validPng(), 16, 60000), 20, 60000));
+            } else if (ext == ".bmp") {
+                // Width and height of the information header set to 60000 each.
+                writeBytes(source, withLittleEndian32(withLittleEndian32(validFile(".bmp"), 18, 60000), 22, 60000));
             } else {
-                continue;
+                writeBytes(source, hugeJpeg());
             }
         } else if (kind == "directory") {
             fs::create_directories(source);
