@@ -3,6 +3,8 @@
 #include "test_images.h"
 
 #include <cstdlib>
+#include <functional>
+#include <stb_image_resize.h>
 
 using namespace test_images;
 
@@ -94,6 +96,46 @@ TEST_F(Previews, JpegPreviewsUseALowQuality) {
     const double lowPerPixel = double(fs::file_size(at("low.jpg"))) / (128 * 128);
     const double highPerPixel = double(fs::file_size(at("high.jpg"))) / (512 * 512);
     EXPECT_LT(lowPerPixel * 3, highPerPixel);
+}
+
+namespace {
+
+std::string jpegBytes(const Pixels& p, int quality) {
+    std::string bytes;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+        },
+        &bytes, p.width, p.height, p.channels, p.data.data(), quality);
+    return bytes;
+}
+
+}  // namespace
+
+// The JPEG files are exactly what stb writes at the given quality from the decoded source: 95 for
+// a conversion, 10 for a preview (after the library's default resize to the preview size).
+TEST_F(Previews, JpegFilesAreWrittenAtTheirFixedQuality) {
+    writePng(at("source.png"), ramp(300, 200, 3));
+    Pixels decoded;
+    ASSERT_TRUE(readBack(at("source.png"), decoded));
+    Pixels small{128, 85, 3, std::vector<std::uint8_t>(128 * 85 * 3)};
+    ASSERT_TRUE(stbir_resize_uint8(decoded.data.data(), 300, 200, 0, small.data.data(), 128, 85, 0, 3));
+
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> run;
+        std::string expected;
+    } rows[] = {
+        {"conversion", [&](const std::string& d) { return ovo::gltf::convertTextureFile(at("source.png"), d); },
+         jpegBytes(decoded, 95)},
+        {"preview", [&](const std::string& d) { return ovo::gltf::makePreloadTexture(at("source.png"), d, 256, 128); },
+         jpegBytes(small, 10)},
+    };
+    for (const auto& row : rows) {
+        const std::string destination = at(std::string(row.name) + ".jpg");
+        ASSERT_TRUE(row.run(destination)) << row.name;
+        EXPECT_TRUE(readBytes(destination) == row.expected) << row.name;
+    }
 }
 
 TEST_F(Previews, TiffSourcesGoThroughATemporaryFileThatIsRemoved) {
