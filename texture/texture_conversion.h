@@ -14,14 +14,15 @@ enum class ExistingDestination { Keep, Replace };
 
 // Copies the file when both paths have the same extension (a byte copy: the image is never
 // re-encoded), else converts it: through the imaging interface when either extension is
-// ".tiff", ".tif" or ".bmp", through stb otherwise. Extensions compare exactly, letter case
-// included. With ExistingDestination::Keep an existing destination makes the copy fail.
+// ".tiff", ".tif" or ".bmp" (the source's in any letter case), through stb otherwise. The
+// extensions compare exactly for the copy and for the destination. With
+// ExistingDestination::Keep an existing destination makes the copy fail.
 bool convertTextureFile(const std::string& source, const std::string& destination,
                         ExistingDestination existing = ExistingDestination::Keep);
 
 // Writes a preview of the source, its longer side scaled to target, when the source is larger
-// than limit on either side. TIFF sources are first converted into a temporary PNG in the
-// temporary folder, which is removed again.
+// than limit on either side. TIFF sources (".tif" or ".tiff" in any letter case) are first
+// converted into a temporary PNG in the temporary folder, which is removed again.
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target);
 
 // The preview step of makePreloadTexture on a file stb reads. The destination's extension picks

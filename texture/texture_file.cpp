@@ -2,12 +2,27 @@
 
 #include "platform/file_system.h"
 
+#include <cctype>
+
 namespace ovo::gltf {
 
 namespace {
 
-bool goesThroughImaging(const std::string& extension) {
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isImagingExtension(const std::string& extension) {
     return extension == ".tiff" || extension == ".tif" || extension == ".bmp";
+}
+
+// For a source the extension only picks the decoder, so its letter case does not matter: stb
+// cannot read TIFF files, and a texture named wood.TIF sent down the stb route would be lost
+// from the export. A destination's extension picks the encoder and stays exact.
+bool isTiffSource(const std::string& extension) {
+    const std::string lower = lowerCase(extension);
+    return lower == ".tiff" || lower == ".tif";
 }
 
 }  // namespace
@@ -19,15 +34,14 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
     if (sourceExtension == destinationExtension) {
         return ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep);
     }
-    if (goesThroughImaging(sourceExtension) || goesThroughImaging(destinationExtension)) {
+    if (isImagingExtension(lowerCase(sourceExtension)) || isImagingExtension(destinationExtension)) {
         return convertImageFileGdiplus(source, destination);
     }
     return convertImageFileStb(source, destination);
 }
 
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target) {
-    const std::string extension = getFileExtension(source);
-    if (extension != ".tiff" && extension != ".tif") {
+    if (!isTiffSource(getFileExtension(source))) {
         return shrinkImageFile(source, destination, limit, target);
     }
     // A fresh, exclusively created name: a fixed name in a shared folder could be taken by

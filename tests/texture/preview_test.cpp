@@ -144,7 +144,7 @@ TEST_F(Previews, TiffSourcesGoThroughATemporaryFileThatIsRemoved) {
     writeBytes(temporary + "/tmp.png", "someone else's file");
     TemporaryFolderOverride override(temporary);
 
-    for (const std::string name : {"a.tif", "a.tiff"}) {
+    for (const std::string name : {"a.tif", "a.tiff", "b.TIF", "b.Tiff"}) {
         writeTiff(at(name), ramp(300, 200, 4));
         const std::string destination = at(name + "_s0.png");
         EXPECT_TRUE(ovo::gltf::makePreloadTexture(at(name), destination, 256, 128)) << name;

@@ -14,7 +14,7 @@ void writeAs(const std::string& path, const Pixels& p) {
     if (ext == ".png" || ext == ".PNG") writePng(path, p);
     else if (ext == ".jpg" || ext == ".jpeg") writeJpeg(path, p);
     else if (ext == ".bmp") writeBmp(path, p);
-    else if (ext == ".tif" || ext == ".tiff") writeTiff(path, p);
+    else if (ext == ".tif" || ext == ".tiff" || ext == ".TIF" || ext == ".Tiff") writeTiff(path, p);
     else FAIL() << "no writer for " << path;
 }
 
@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionRow{"a.tiff", 4, "a.png", true, true, 4, true},
         ConversionRow{"a.tif", 1, "a.png", true, true, 1, true},
         ConversionRow{"a.tif", 2, "a.png", true, true, 2, true},
+        ConversionRow{"a.TIF", 3, "a.png", true, true, 3, true},  // a TIFF in any letter case is read as one
+        ConversionRow{"a.Tiff", 3, "a.jpg", true, true, 3, false},
         ConversionRow{"a.png", 3, "a.bmp", true, true, 3, true},
         ConversionRow{"a.png", 4, "a.bmp", true, true, 4, true},
         ConversionRow{"a.bmp", 3, "a.png", true, true, 3, true},
