@@ -167,6 +167,27 @@ TEST_F(Previews, TiffSourcesGoThroughATemporaryFileThatIsRemoved) {
     EXPECT_FALSE(fs::exists(at("broken_s0.png")));
 }
 
+// A temporary folder whose path is longer than the imaging route takes (260 UTF-16 units with the
+// terminator) cannot hold the intermediate PNG: the TIFF preview fails cleanly, leaving nothing in
+// the temporary folder, next to the destination or in the current folder. Other previews do not
+// use the temporary folder and are not affected.
+TEST_F(Previews, ATooLongTemporaryFolderPathFailsTiffPreviewsCleanly) {
+    std::string temporary = at("t");
+    while (temporary.size() <= 300) temporary += "/" + std::string(60, 'd');
+    fs::create_directories(temporary);
+    TemporaryFolderOverride override(temporary);
+    writeTiff(at("a.tif"), ramp(300, 200, 3));
+    writePng(at("b.png"), ramp(300, 200, 3));
+    const auto current = listFolder(fs::current_path().string());
+
+    EXPECT_FALSE(ovo::gltf::makePreloadTexture(at("a.tif"), at("a_s0.png"), 256, 128));
+    EXPECT_TRUE(ovo::gltf::makePreloadTexture(at("b.png"), at("b_s0.png"), 256, 128));
+    EXPECT_TRUE(listFolder(temporary).empty());
+    EXPECT_FALSE(fs::exists(at("a_s0.png")));
+    EXPECT_TRUE(fs::exists(at("b_s0.png")));
+    EXPECT_EQ(listFolder(fs::current_path().string()), current);
+}
+
 TEST_F(Previews, WithoutATemporaryFolderTiffPreviewsUseTheCurrentFolder) {
     writeTiff(at("a.tif"), ramp(300, 200, 3));
     TemporaryFolderOverride override(at("no-such-folder"));
