@@ -125,3 +125,34 @@ TEST_F(CopyStep, NeverWritesOverAnotherSourceOfTheExport) {
     EXPECT_EQ(readBytes(work + "/wood_2.png"), users);
     EXPECT_EQ(readBytes(work + "/wood_2_s0.png"), usersPreviewName);
 }
+
+// Full paths longer than the 260 characters the platform's buffers held are used as they are: copies
+// and stb conversions reach them; the imaging route (TIFF and BMP) refuses paths of more than 260
+// UTF-16 units, so such an output stays missing, as any failed conversion does.
+TEST_F(CopyStep, FullPathsBeyond260CharactersAreUsedWhole) {
+    std::string deep = work;
+    while (deep.size() <= 300) deep += "/" + std::string(60, 'f');
+    fs::create_directories(deep);
+    writePng(sources + "/wood.png", pattern(30, 20, 3));
+    writeTiff(sources + "/stone.tif", pattern(30, 20, 3));
+    const struct {
+        std::string source, output;
+        bool written;
+    } rows[] = {
+        {sources + "/wood.png", deep + "/wood.png", true},     // byte copy
+        {sources + "/wood.png", deep + "/wood_2.jpg", true},   // stb conversion
+        {sources + "/stone.tif", deep + "/stone.png", false},  // imaging route
+    };
+    // A table maps each source to one output, so each row gets a table of its own.
+    for (const auto& row : rows) {
+        TextureFileTable one;
+        one.outputPaths[row.source] = row.output;
+        copyTextureFiles(one);
+        EXPECT_EQ(fs::exists(row.output), row.written) << row.output.substr(row.output.rfind('/'));
+    }
+    Pixels copied;
+    ASSERT_TRUE(readBack(deep + "/wood_2.jpg", copied));
+    EXPECT_EQ(copied.width, 30);
+    EXPECT_EQ(readBytes(deep + "/wood.png"), readBytes(sources + "/wood.png"));
+    EXPECT_EQ(listFolder(deep), (std::set<std::string>{"wood.png", "wood_2.jpg"}));
+}
