@@ -2,8 +2,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -141,6 +143,87 @@ TEST_F(OverwriteTest, FolderNameWithQuotesAndLineBreaksStaysOneLiteral)
     const host::MelParseResult parsed = host::parseMel(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error;
     EXPECT_EQ(parsed.commands.size(), 1u) << text;
+}
+
+// The dialog texts are fetched once and kept for the life of the module, so a test that gives the
+// host texts of its own must be the first to ask: it runs in a fresh process (the child of a
+// re-executing death test) and reports every mismatch on its stderr.
+std::string dialogWithLocalizedTexts()
+{
+    std::string faults;
+    auto expect = [&faults](bool ok, const std::string& what) {
+        if (!ok) faults += what + "; ";
+    };
+
+    host::resetServices();
+    const std::string yes = "J\"a";
+    const std::string no = "Ne\\in";
+    host::setLocalizedText("s_TdialogStrings.rYes", yes);
+    host::setLocalizedText("s_TdialogStrings.rNo", no);
+    host::setLocalizedText("s_TfileBrowserDialogStrings.rReplaceFileConfirm", "\"^1s\" gibt es.\r\nErsetzen?");
+    ovo::Options::getGlobalOptions()->setInt("output_glb", 0);
+    ovo::Options::getGlobalOptions()->setInt("vrm_export", 0);
+
+    const fs::path folder = fs::temp_directory_path() / ("tarnwick-texts-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "scene");
+    const std::string output = (folder / "scene.gltf").string();
+
+    // The host's own "No" is no answer of this dialog: only the localized No text stops.
+    host::setDialogAnswer("No");
+    expect(confirmOverwrite(output), "an answer other than the No text stopped the export");
+
+    std::set<std::string> keys;
+    for (const host::RecordedCommand& c : host::recordedCommands()) {
+        const host::MelParseResult parsed = host::parseMel(c.text);
+        expect(parsed.ok() && parsed.commands.size() == 1, "not one command: " + c.text);
+        expect(!c.displayEnabled && !c.undoEnabled, "display or undo on: " + c.text);
+        if (!parsed.ok() || parsed.commands.empty()) continue;
+        const host::MelCommand& command = parsed.commands.front();
+        if (command.name == "uiRes" && command.arguments.size() == 1 && command.arguments[0].quoted)
+            keys.insert(command.arguments[0].text);
+    }
+    expect(keys == std::set<std::string>{"s_TdialogStrings.rYes", "s_TdialogStrings.rNo",
+                                         "s_TfileBrowserDialogStrings.rReplaceFileConfirm"},
+           "the three texts were not fetched by their keys");
+    expect(host::recordedCommands().size() == 4, "expected three uiRes and one dialog");
+
+    expect(host::recordedDialogs().size() == 1, "expected one dialog");
+    if (host::recordedDialogs().size() == 1) {
+        const host::DialogRecord& d = host::recordedDialogs()[0];
+        expect(d.title.empty(), "title: " + d.title);
+        expect(d.message == "\"scene\" gibt es.\r\nErsetzen?", "message: " + d.message);
+        expect(d.buttons == std::vector<std::string>{yes, no}, "buttons");
+        expect(d.defaultButton == yes, "default button: " + d.defaultButton);
+        expect(d.cancelButton == no, "cancel button: " + d.cancelButton);
+        expect(d.dismissString == no, "dismiss string: " + d.dismissString);
+    }
+    const std::string& raw = host::recordedCommands().back().text;
+    expect(raw.find("-message \"\\\"scene\\\" gibt es.\\r\\nErsetzen?\"") != std::string::npos,
+           "message not escaped as a literal: " + raw);
+
+    host::clearRecordedCommands();
+    host::setDialogAnswer(no);
+    expect(!confirmOverwrite(output), "the No text did not stop the export");
+    host::setDialogAnswer(yes);
+    expect(confirmOverwrite(output), "the Yes text stopped the export");
+    for (const host::RecordedCommand& c : host::recordedCommands())
+        expect(c.text.rfind("uiRes", 0) != 0, "fetched again: " + c.text);
+
+    fs::remove_all(folder);
+    return faults;
+}
+
+TEST(OverwriteTexts, DialogIsBuiltFromTheHostsLocalizedTexts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string faults = dialogWithLocalizedTexts();
+            std::cerr << faults;
+            std::exit(faults.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WorkingFolder, PlainGltfUsesTheOutputPathWithoutExtension)
