@@ -2,12 +2,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <host/services.h>
 #include <maya/MFileObject.h>
 
+#include "maya/export_options.h"
 #include "maya/plugin_entry.h"
 #include "maya/translator.h"
 #include "model/options.h"
@@ -80,6 +82,35 @@ TEST(DefaultOptionsString, HoldsSixteenPairsEachEndedBySemicolon)
     EXPECT_EQ(options.find(' '), options.find("CC BY") + 2);  // the one blank
 }
 
+// The options dialog starts from this string, so its pairs and their order are part of the
+// registration.
+TEST(DefaultOptionsString, PairsComeInTheRegisteredOrder)
+{
+    const std::vector<std::string> expected = {
+        "recalc_normals=0",
+        "output_onefile=1",
+        "make_preload_texture=0",
+        "output_buffer=1",
+        "convert_texture_format=1",
+        "output_animations=1",
+        "vrm_export=1",
+        "vrm_product_title=notitle",
+        "vrm_product_version=1.00",
+        "vrm_product_author=unknown",
+        "vrm_license_allowed_user_name=2",
+        "vrm_license_violent_usage=1",
+        "vrm_license_sexual_usage=1",
+        "vrm_license_commercial_usage=1",
+        "vrm_license_license_type=CC BY",
+        std::string("vrm_license_other_license_url=") + kCreativeCommonsLicensesUrl,
+    };
+    std::vector<std::string> pairs;
+    std::istringstream in(defaultOptionsString());
+    for (std::string pair; std::getline(in, pair, ';');) pairs.push_back(pair);
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(std::string(kCreativeCommonsLicensesUrl).rfind("https://creativecommons.org/", 0), 0u);
+}
+
 TEST(RegisteredTranslator, ReadsNothingAndWritesVrm)
 {
     std::unique_ptr<glTFTranslator> translator(static_cast<glTFTranslator*>(glTFTranslator::creator()));
@@ -147,11 +178,15 @@ TEST(Exporter, IdentifiesFilesByTheirEndingWithoutRegardToCase)
         {0, "scene.glb", false},  {0, ".gltf", false},      {0, "x.gltf", true},       {1, "a.GLB", true},
         {1, ".glb", false},       {5, "a.vrm", false},
     };
+    // The registered translator answers through its VRM exporter.
+    std::unique_ptr<glTFTranslator> translator(static_cast<glTFTranslator*>(glTFTranslator::creator()));
+    ASSERT_TRUE(translator);
     for (const IdentifyCase& row : rows) {
         glTFExporter exporter(row.kind);
-        const auto answer = exporter.identifyFile(fileNamed(row.name), "glTF", 4);
-        EXPECT_EQ(answer, row.mine ? MPxFileTranslator::kIsMyFileType : MPxFileTranslator::kNotMyFileType)
-            << row.kind << " " << row.name;
+        const auto expected = row.mine ? MPxFileTranslator::kIsMyFileType : MPxFileTranslator::kNotMyFileType;
+        EXPECT_EQ(exporter.identifyFile(fileNamed(row.name), "glTF", 4), expected) << row.kind << " " << row.name;
+        if (row.kind == kExportVrm)
+            EXPECT_EQ(translator->identifyFile(fileNamed(row.name), nullptr, 0), expected) << row.name;
     }
 }
 
