@@ -267,6 +267,32 @@ TEST(WorkingFolder, BinaryKindsGetAFreshEmptyFolderInTheTemporaryFolder)
     fs::remove_all(temporary);
 }
 
+// The folder is handed to the file system as a path: shell characters in its name run nothing,
+// and links inside it are removed without touching what they point at.
+TEST(WorkingFolder, RemovalTakesTheNameAsAPathAndLeavesLinkTargets)
+{
+    const fs::path base = fs::temp_directory_path() / ("tarnwick-remove-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "outside" / "kept");
+    std::ofstream(base / "outside" / "keep.png") << "x";
+
+    const char* names[] = {"plain", "with blank", "semi;colon", "$(touch pwned)", "`touch pwned`", "quote\"d", "a'b"};
+    for (const char* name : names) {
+        const fs::path folder = base / name;
+        fs::create_directories(folder / "sub");
+        std::ofstream(folder / "sub" / "x.bin") << "x";
+        fs::create_symlink(base / "outside" / "keep.png", folder / "link.png");
+        fs::create_directory_symlink(base / "outside" / "kept", folder / "sub" / "linked");
+        removeDirectory(folder.string());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << name;
+    }
+    EXPECT_TRUE(fs::exists(base / "outside" / "keep.png"));
+    EXPECT_TRUE(fs::is_directory(base / "outside" / "kept"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(base / "pwned"));
+    fs::remove_all(base);
+}
+
 TEST(WorkingFolder, NoTemporaryFolderGivesNoWorkingFolder)
 {
     const char* before = std::getenv("TMPDIR");
