@@ -1,8 +1,10 @@
 #include "maya/export_driver.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include <glm/glm.hpp>
 #include <maya/MDagPath.h>
@@ -89,6 +91,24 @@ std::vector<NodePtr> flattenPostOrder(const std::vector<NodePtr>& nodes)
 }
 
 }  // namespace
+
+bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath)
+{
+    // The packer creates its output before it has read anything and leaves it behind, empty or cut
+    // short, when it fails. It therefore writes into the working folder, under a name no texture
+    // there has, and the container is moved to the output path only when it is complete: a failed
+    // packing leaves no broken file there and an earlier file of that name as it was.
+    const std::string packedPath = ovo::platform::createTempFile(workingFolder, "container-", ".part");
+    if (packedPath.empty()) return false;
+    // The packer makes the file anew, so that it gets the usual permissions, not the reserved name's.
+    ovo::platform::deleteFile(packedPath);
+    if (!ovo::gltf::convertGltfToGlb(gltfPath, packedPath)) return false;
+    std::error_code error;
+    std::filesystem::rename(packedPath, containerPath, error);
+    if (!error) return true;
+    // Another file system: a copy that appears at the output path only once it is whole.
+    return ovo::platform::copyFile(packedPath, containerPath, false);
+}
 
 std::vector<NodePtr> flattenUniqueNodes(const std::vector<NodePtr>& nodes)
 {
@@ -262,7 +282,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
 
     if (on.glb || on.vrm) {
         const std::string containerPath = getPathWithoutExtension(outputPath) + (on.vrm ? ".vrm" : ".glb");
-        if (!ovo::gltf::convertGltfToGlb(gltfPath, containerPath)) {
+        if (!packContainer(gltfPath, workingFolder, containerPath)) {
             std::cerr << "Error: Couldn't write the output file : " << containerPath << "\n";
             status = MStatus::kFailure;
         }

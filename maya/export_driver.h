@@ -19,3 +19,8 @@ void markTexturePresence(const MaterialCache& cache, const std::string& workingF
 
 // Every node of the lists' subtrees, children first, each node object once (first meeting kept).
 std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std::shared_ptr<ovo::Node>>& nodes);
+
+// Packs the written document into its container at the output path. The container is made in the
+// working folder and moved into place once complete, so a failed packing leaves the output path as
+// it was. True when the container is at the output path.
+bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath);

@@ -4,10 +4,13 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 #include <maya/MObjectHandle.h>
 #include <maya/MSelectionList.h>
 
 #include "export_fixture.h"
+#include "maya/export_driver.h"
 #include "gltf_validator.h"
 
 namespace {
@@ -191,6 +194,89 @@ TEST_F(DriverTest, TexturesPresentAreCopiedAndMissingOnesLeftOut)
     EXPECT_TRUE(filesBelow(temporary).empty());
 }
 
+// The container reaches the output path only whole: whatever makes the packing fail, the path
+// keeps what it held before (or stays free), and nothing else appears beside it.
+class PackContainerTest : public ExportTest {
+protected:
+    // A small document with its buffer file, as the writer leaves it in the working folder.
+    static void writeDocument(const fs::path& folder, bool withBuffers)
+    {
+        fs::create_directories(folder);
+        std::ofstream(folder / "doc.gltf")
+            << (withBuffers ? R"({"asset":{"version":"2.0"},"buffers":[{"uri":"doc.bin","byteLength":4}],)"
+                              R"("bufferViews":[{"buffer":0,"byteLength":4}]})"
+                            : R"({"asset":{"version":"2.0"}})");
+        std::ofstream(folder / "doc.bin", std::ios::binary) << "abcd";
+    }
+};
+
+TEST_F(PackContainerTest, OutputPathGetsTheWholeContainerOrKeepsWhatItHeld)
+{
+    enum class Before { Nothing, File, Folder, NoParent };
+    const struct Row {
+        const char* name;
+        bool document;     // a .gltf is there at all
+        bool withBuffers;  // the packer accepts it
+        Before before;
+        bool otherFileSystem;
+        bool packed;
+    } rows[] = {
+        {"fresh path", true, true, Before::Nothing, false, true},
+        {"earlier file replaced", true, true, Before::File, false, true},
+        {"working folder on another file system", true, true, Before::File, true, true},
+        {"refused document", true, false, Before::File, false, false},
+        {"refused document, fresh path", true, false, Before::Nothing, false, false},
+        {"document missing", false, true, Before::File, false, false},
+        {"folder in the container's place", true, true, Before::Folder, false, false},
+        {"missing parent folder", true, true, Before::NoParent, false, false},
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path shm = "/dev/shm";
+        if (row.otherFileSystem && !fs::is_directory(shm)) continue;
+        const fs::path work = (row.otherFileSystem ? shm / ("tarnwick-pack-" + std::to_string(::getpid())) : root / "work");
+        fs::remove_all(work);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (row.document) writeDocument(work, row.withBuffers);
+        else fs::create_directories(work);
+        fs::path container = out / "doc.glb";
+        if (row.before == Before::File) std::ofstream(container) << "earlier";
+        if (row.before == Before::Folder) {
+            fs::create_directories(container);
+            std::ofstream(container / "inside.txt") << "mine";
+        }
+        if (row.before == Before::NoParent) container = out / "missing" / "doc.glb";
+        const std::vector<std::string> outBefore = filesBelow(out);
+
+        EXPECT_EQ(packContainer((work / "doc.gltf").string(), work.string(), container.string()), row.packed);
+        if (row.packed) {
+            EXPECT_EQ(filesBelow(out), std::vector<std::string>{"doc.glb"});
+            std::ifstream in(container, std::ios::binary);
+            char magic[4] = {};
+            in.read(magic, 4);
+            EXPECT_EQ(std::string(magic, 4), "glTF");
+            const ValidatorResult r = validateWithKhronos(container.string());
+            EXPECT_TRUE(r.ok()) << r.output;
+            // The usual permissions of a new file, not those of a private temporary one.
+            struct stat st {};
+            ASSERT_EQ(::stat(container.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        } else {
+            EXPECT_EQ(filesBelow(out), outBefore);
+            if (row.before == Before::File) {
+                std::ifstream in(container);
+                std::string text;
+                in >> text;
+                EXPECT_EQ(text, "earlier");
+            }
+        }
+        fs::remove_all(work);
+    }
+}
+
 // The per-mesh mode writes each top-level mesh into a folder of its own; a file in the way of one
 // of those folders makes that mesh's step fail.
 class FailingMeshTest : public ExportTest, public ::testing::WithParamInterface<int> {};
@@ -240,6 +326,66 @@ TEST_F(DriverTest, PerMeshModeWritesFoldersAndTheSceneIndex)
     const picojson::value& groupEntry = *byPath["|group1"];
     EXPECT_TRUE(groupEntry.contains("children"));
     EXPECT_EQ(groupEntry.get("min").serialize(), "[9.5,-0.5,-0.5]");
+}
+
+// Per-mesh folders are named from path names with the characters that file names refuse made
+// "_", so two meshes can meet in one folder and file. The later one moves to the next free folder
+// instead of overwriting the earlier; one mesh listed twice still writes its one file.
+TEST_F(DriverTest, PerMeshModeGivesMeshesOfEqualSafeNamesFoldersOfTheirOwn)
+{
+    const struct Row {
+        const char* name;
+        std::vector<std::string> transforms;  // top-level, each with a cube "<name>Shape"
+        std::vector<std::string> selected;    // empty: export all
+        std::vector<std::string> files;       // per-mesh documents, relative to the output folder
+        bool warned;
+    } rows[] = {
+        {"namespace beside underscore", {"ns:a", "ns_a"}, {}, {"_ns_a_ns_aShape_1/ns_aShape.gltf", "_ns_a_ns_aShape_1_2/ns_aShape.gltf"}, true},
+        {"three of one safe name", {"x:y", "x_y", "x:y_"}, {}, {"_x_y_x_yShape_1/x_yShape.gltf", "_x_y_x_yShape_1_2/x_yShape.gltf", "_x_y__x_y_Shape_1/x_y_Shape.gltf"}, true},
+        {"one mesh listed twice", {"a"}, {"a", "aShape"}, {"_a_aShape_1/aShape.gltf"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host::resetScene();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        for (size_t i = 0; i < row.transforms.size(); ++i) {
+            host::NodePtr t = host::createTransform(row.transforms[i]);
+            host::createMesh(row.transforms[i] + "Shape", t, cubeGeometry(0.5 + static_cast<double>(i)));
+        }
+        std::vector<host::NodePtr> selection;
+        for (const std::string& name : row.selected) selection.push_back(host::node(name));
+        host::select(selection);
+        const auto mode = row.selected.empty() ? MPxFileTranslator::kExportAccessMode
+                                               : MPxFileTranslator::kExportActiveAccessMode;
+        ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "output_onefile=0;output_buffer=0;", mode), MStatus::kSuccess)
+            << errors;
+        EXPECT_EQ(errors.find("Warning: ") != std::string::npos, row.warned) << errors;
+
+        std::vector<std::string> documents;
+        for (const std::string& f : filesBelow(out / "scene"))
+            if (fs::path(f).extension() == ".gltf") documents.push_back(f);
+        std::vector<std::string> expected = row.files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(documents, expected);
+
+        // Each document holds its own mesh (the cubes differ in size) and the index points at it.
+        std::set<double> extents;
+        for (const std::string& f : documents) {
+            const ValidatorResult r = validateWithKhronos((out / "scene" / f).string());
+            EXPECT_TRUE(r.ok()) << f << "\n" << r.output;
+            const picojson::value doc = readJson(out / "scene" / f);
+            const double position =
+                doc.get("meshes").get(0).get("primitives").get(0).get("attributes").get("POSITION").get<double>();
+            extents.insert(doc.get("accessors").get(static_cast<size_t>(position)).get("max").get(0).get<double>());
+        }
+        EXPECT_EQ(extents.size(), documents.size());
+        std::set<std::string> indexed;
+        const picojson::value index = readJson(out / "scene" / "scene.json");
+        for (const picojson::value& entry : index.get("scenes").get<picojson::array>())
+            indexed.insert(entry.get("path").to_str());
+        EXPECT_EQ(indexed, std::set<std::string>(expected.begin(), expected.end()));
+    }
 }
 
 TEST_F(DriverTest, SceneIndexThatCannotBeWrittenFailsTheExportWithAMessage)
