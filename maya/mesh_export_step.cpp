@@ -184,6 +184,28 @@ void assignFaceMaterials(ovo::Node& meshNode, std::vector<int> ids, MaterialCach
     mesh.faceMaterialIds = std::move(ids);
 }
 
+// The folder of a part written to its own file. Two meshes whose path names differ only in
+// characters that file names refuse (a namespace "ns:a" beside a transform "ns_a") would get the
+// same folder and file, and the later one would overwrite the earlier; such a part moves to the
+// next free folder D_2, D_3, ... instead. A mesh listed twice (selected through two ancestors)
+// writes the same file again and keeps its folder.
+std::string choosePartFolder(const std::vector<std::shared_ptr<ovo::Node>>& nodes, const std::string& folder,
+                             const std::string& fileName, const std::string& sourcePath)
+{
+    auto usedByOtherMesh = [&](const std::string& candidate) {
+        const std::string path = candidate + "/" + fileName;
+        for (const auto& node : nodes) {
+            if (node->getPath() == path && node->getSourcePath() != sourcePath) return true;
+        }
+        return false;
+    };
+    if (!usedByOtherMesh(folder)) return folder;
+    for (int k = 2;; ++k) {
+        const std::string candidate = folder + "_" + std::to_string(k);
+        if (!usedByOtherMesh(candidate)) return candidate;
+    }
+}
+
 bool prepareWholeMesh(const std::shared_ptr<ovo::Mesh>& mesh, bool recalcNormals)
 {
     if (!ovo::triangulate(mesh)) return false;
@@ -299,8 +321,13 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
         for (const auto& part : parts) {
             ++n;
             if (!options.oneFile) {
-                const std::string partFolder = makeSafeFileName(meshPath.fullPathName().asChar()) + "_" + std::to_string(n);
                 const std::string fileName = makeSafeFileName(meshPath.partialPathName().asChar()) + ".gltf";
+                const std::string namedFolder =
+                    makeSafeFileName(meshPath.fullPathName().asChar()) + "_" + std::to_string(n);
+                const std::string partFolder = choosePartFolder(nodes, namedFolder, fileName, part->getSourcePath());
+                if (partFolder != namedFolder)
+                    std::cerr << "Warning: " << meshPath.fullPathName().asChar() << " is written to " << partFolder
+                              << ", as " << namedFolder << " holds another mesh of the same file name.\n";
                 part->setPath(partFolder + "/" + fileName);
                 ovo::platform::createDirectory(folder + "/" + partFolder);
                 if (!ovo::gltf::writeGltf(folder + "/" + partFolder + "/" + fileName, part, ovo::Options::getGlobalOptions()))
