@@ -4,8 +4,10 @@
 
 namespace ovo::gltf {
 
+// Whole parts, also beyond the platform splitter's 255 characters, so that the files next to a
+// document in a deep folder are found there.
 std::string getFileDirectory(const std::string& path) {
-    const auto parts = ovo::platform::splitPath(path);
+    const auto parts = ovo::platform::splitWholePath(path);
     return parts.drive + parts.directory;
 }
 

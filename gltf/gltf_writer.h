@@ -38,7 +38,7 @@ bool isNearlyZero(const float* values, int count, float epsilon);
 picojson::value makeNumberArray(const float* values, int count);
 
 // The drive and directory of a Windows-style path ("\" and "/" both separate), ending with its
-// separator; empty when the path has neither.
+// separator; empty when the path has neither. Parts are kept whole, whatever their length.
 std::string getDirectoryPart(const std::string& path);
 
 // The file name without directory and extension.

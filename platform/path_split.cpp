@@ -13,7 +13,7 @@ std::string limited(const std::string& text, size_t limit) {
 
 }  // namespace
 
-PathParts splitPath(const std::string& path) {
+PathParts splitWholePath(const std::string& path) {
     PathParts parts;
     size_t start = 0;
     if (path.size() >= 2 && path[1] == ':') {
@@ -39,7 +39,11 @@ PathParts splitPath(const std::string& path) {
         parts.fileName = name.substr(0, dot);
         parts.extension = name.substr(dot);
     }
+    return parts;
+}
 
+PathParts splitPath(const std::string& path) {
+    PathParts parts = splitWholePath(path);
     parts.drive = limited(parts.drive, kMaxDrive);
     parts.directory = limited(parts.directory, kMaxDirectory);
     parts.fileName = limited(parts.fileName, kMaxFileName);

@@ -23,6 +23,10 @@ constexpr size_t kMaxExtension = 255;
 
 PathParts splitPath(const std::string& path);
 
+// The same division without the splitter's limits: every part is kept whole, so that a path
+// with a longer directory or name is still taken apart where it really divides.
+PathParts splitWholePath(const std::string& path);
+
 bool isPathSeparator(char c);
 
 }  // namespace ovo::platform

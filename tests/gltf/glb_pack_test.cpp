@@ -224,6 +224,21 @@ TEST_F(GlbPackTest, ChunkFileListMeasuresReadableFilesOnly) {
     EXPECT_EQ(ovo::gltf::getTotalChunkSize({}), 0u);
 }
 
+// The buffer and image files are found next to a .gltf whose folder path is longer than the
+// platform splitter's 255 characters.
+TEST_F(GlbPackTest, GltfInAFolderOfAnyLengthFindsItsFilesThere) {
+    fs::path deep = dir;
+    for (int i = 0; deep.string().size() <= 300; ++i) deep /= std::string(40, char('a' + i));
+    fs::create_directories(deep);
+    writeFile(deep / "scene.bin", bytesOf(8, 9));
+    writeFile(deep / "a.png", bytesOf(5, 2));
+    writeFile(deep / "scene.gltf", R"({"buffers":[{"uri":"scene.bin"}],"bufferViews":[],"images":[{"uri":"a.png"}]})");
+    ASSERT_TRUE(ovo::gltf::convertGltfToGlb((deep / "scene.gltf").string(), glbPath()));
+    const Container c = readContainer(readFile(glbPath()));
+    EXPECT_EQ(c.bin, bytesOf(8, 9) + bytesOf(5, 2) + std::string(3, '\0'));
+    EXPECT_EQ(number(member(c.json, "images", 0), "bufferView"), 0);
+}
+
 // Documents the packer refuses: false, and the container file is left empty.
 TEST_F(GlbPackTest, MalformedDocumentsAreRefusedAndLeaveAnEmptyFile) {
     const char* views = R"("bufferViews":[])";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -576,6 +577,33 @@ TEST(WriteGltf, UnwritableBinGivesItsMessageAndKeepsTheDocument) {
     EXPECT_FALSE(writeGltf(path, oneMeshScene(), options()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't write bin outputfile :" + folder.file("scene.bin") + "\n");
     EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+// A folder path longer than the 255 characters of the platform's path splitter: the .bin file still
+// goes next to the .gltf file, not into a folder named by a cut-off prefix of the path.
+TEST(WriteGltf, BufferFileGoesNextToTheDocumentInAFolderOfAnyLength) {
+    TempFolder folder;
+    fs::path deep = folder.path();
+    for (int i = 0; deep.string().size() <= 300; ++i) deep /= std::string(40, char('a' + i));
+    fs::create_directories(deep);
+    auto entries = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) found.insert(entry.path().string());
+        return found;
+    };
+    const auto before = entries();
+    const std::string path = (deep / "scene.gltf").string();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(writeGltf(path, oneMeshScene(), options()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const auto document = writer_test::readJson(path);
+    EXPECT_EQ(at(at(document, "buffers"), 0).get("uri").get<std::string>(), "scene.bin");
+    ASSERT_TRUE(fs::is_regular_file(deep / "scene.bin"));
+    EXPECT_EQ(double(fs::file_size(deep / "scene.bin")), at(at(document, "buffers"), 0).get("byteLength").get<double>());
+    auto expected = before;
+    expected.insert(path);
+    expected.insert((deep / "scene.bin").string());
+    EXPECT_EQ(entries(), expected) << "nothing is written outside the document's folder";
 }
 
 TEST(WriteGltf, NullRootOrOptionsDoNotThrow) {

@@ -43,4 +43,21 @@ TEST(SplitPath, CutsComponentsAtTheSplitterLimits) {
     EXPECT_EQ(parts.extension, ".png");
 }
 
+TEST(SplitWholePath, DividesTheSameWayAndKeepsLongPartsWhole) {
+    const std::string longName(300, 'n');
+    const std::string longDir = "/" + std::string(300, 'd') + "/";
+    const auto parts = ovo::platform::splitWholePath("C:" + longDir + longName + ".png");
+    EXPECT_EQ(parts.drive, "C:");
+    EXPECT_EQ(parts.directory, longDir);
+    EXPECT_EQ(parts.fileName, longName);
+    EXPECT_EQ(parts.extension, ".png");
+    for (const char* path : {"C:\\work\\out\\scene.gltf", "/tmp/a/b.gltf", "C:/a/b.c/d", "dir/", ".hidden", ""}) {
+        const auto whole = ovo::platform::splitWholePath(path);
+        const auto limited = ovo::platform::splitPath(path);
+        EXPECT_EQ(whole.drive + "|" + whole.directory + "|" + whole.fileName + "|" + whole.extension,
+                  limited.drive + "|" + limited.directory + "|" + limited.fileName + "|" + limited.extension)
+            << path;
+    }
+}
+
 }  // namespace
