@@ -11,6 +11,7 @@
 
 #include "export_fixture.h"
 #include "maya/export_driver.h"
+#include "e2e_support.h"
 #include "gltf_validator.h"
 
 namespace {
@@ -52,6 +53,59 @@ TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressButWritesNothing)
     EXPECT_NE(display.str().find("  0% |a|aShape"), std::string::npos) << display.str();
     EXPECT_NE(display.str().find(" 50% |b|bShape"), std::string::npos) << display.str();
     EXPECT_NE(display.str().find("100%"), std::string::npos) << display.str();
+}
+
+// One options string asking for everything the kinds may fix, given to an exporter of each kind:
+// what each writes shows which values it kept and which it fixed.
+TEST_F(DriverTest, EachKindWritesWhatItsFixedValuesAllow)
+{
+    const std::string everything = "output_onefile=0;make_preload_texture=1;output_buffer=1;convert_texture_format=0;";
+    const struct Row {
+        int kind;
+        const char* options;
+        const char* file;
+        const char* document;  // relative to the output folder; in a container for the binary kinds
+        bool container, draco, vrm, preload, sceneIndex;
+    } rows[] = {
+        {kExportVrm, everything.c_str(), "scene.vrm", "scene.vrm", true, false, true, false, false},
+        {kExportGlb, everything.c_str(), "scene.glb", "scene.glb", true, true, false, false, false},
+        {kExportGltf, everything.c_str(), "scene.gltf", "scene/_a_aShape_1/aShape.gltf", false, true, false, true, true},
+        {kExportGltf, "output_buffer=0;", "scene.gltf", "scene/scene.gltf", false, false, false, false, false},
+    };
+    addMaterial("wood");
+    host::createNode("file", "woodFile");
+    host::setAttr("woodFile.fileTextureName",
+                  (fs::path(TARNWICK_SOURCE_DIR) / "examples" / "textures" / "wood.png").string());
+    host::connect("woodFile.outColor", "wood.color");
+    addCube("a");
+    host::assignShadingGroup(host::node("aShape"), host::node("woodSG"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " " + row.options);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ASSERT_EQ(exportScene(row.kind, row.file, row.options), MStatus::kSuccess) << errors;
+        const fs::path document = out / row.document;
+        picojson::value json;
+        if (row.container) {
+            std::uint32_t binLength = 0;
+            ASSERT_TRUE(readContainer(document, json, binLength));
+            EXPECT_EQ(filesBelow(out), std::vector<std::string>{row.document});
+        } else {
+            json = readJson(document);
+        }
+        const ValidatorResult r = validateWithKhronos(document.string());
+        EXPECT_TRUE(r.ok()) << r.output;
+
+        std::set<std::string> extensions;
+        if (json.contains("extensionsUsed"))
+            for (const picojson::value& e : json.get("extensionsUsed").get<picojson::array>()) extensions.insert(e.to_str());
+        EXPECT_EQ(extensions.count("KHR_draco_mesh_compression"), row.draco ? 1u : 0u);
+        EXPECT_EQ(extensions.count("VRM"), row.vrm ? 1u : 0u);
+        ASSERT_TRUE(json.contains("images"));
+        EXPECT_EQ(json.get("images").get(0).contains("extensions"), row.preload) << json.get("images").serialize();
+        EXPECT_EQ(fs::exists(out / "scene" / "scene.json"), row.sceneIndex);
+        EXPECT_TRUE(filesBelow(temporary).empty());
+    }
 }
 
 TEST_F(DriverTest, HiddenMeshesAreExportedWhenAsked)
