@@ -71,8 +71,10 @@ protected:
         fs::remove_all(root);
         out = root / "out";
         temporary = root / "tmp";
+        cwd = root / "cwd";
         fs::create_directories(out);
         fs::create_directories(temporary);
+        fs::create_directories(cwd);
     }
     void TearDown() override
     {
@@ -81,7 +83,8 @@ protected:
 
     CommandResult run(std::vector<std::string> words)
     {
-        words.insert(words.begin(), {"env", "TMPDIR=" + temporary.string()});
+        // Started in a folder of its own, so that a file written beside the command shows too.
+        words.insert(words.begin(), {"env", "-C", cwd.string(), "TMPDIR=" + temporary.string()});
         return runCommand(words);
     }
 
@@ -136,9 +139,14 @@ protected:
         }
     }
 
-    void expectNothingLeftInTemporary() { EXPECT_TRUE(fs::is_empty(temporary)) << temporary; }
+    // Nothing is left in the temporary folder or written where the command ran.
+    void expectNothingLeftInTemporary()
+    {
+        EXPECT_TRUE(fs::is_empty(temporary)) << temporary;
+        EXPECT_TRUE(fs::is_empty(cwd)) << cwd;
+    }
 
-    fs::path scene, root, out, temporary;
+    fs::path scene, root, out, temporary, cwd;
 };
 
 TEST_P(ExampleExport, VrmThroughTheRunnerInBothAccessModes)
@@ -214,6 +222,10 @@ TEST_P(ExampleExport, GltfThroughAnExporterOfKindZeroInEveryMode)
         EXPECT_TRUE(fs::exists(out / row.name / stem / (stem + ".bin")));
         expectValid(document);
         expectImagesBeside(document, row.imageExtension);
+        // Beside the chosen file name only the folder named after it.
+        std::vector<fs::path> beside;
+        for (const auto& entry : fs::directory_iterator(out / row.name)) beside.push_back(entry.path());
+        EXPECT_EQ(beside, std::vector<fs::path>{out / row.name / stem});
     }
 
     const fs::path selected = out / "selected" / "part.gltf";
