@@ -286,6 +286,45 @@ TEST(AddMorphTargets, DisplacementsOfPositionsAndUnitNormals) {
     }
 }
 
+// Target data out of step with the mesh (never made by mesh preparation) is read within bounds:
+// every target keeps its own entries, a missing base value counts as zero, a missing target
+// gives empty lists, and missing names and weights read as "" and 0.
+TEST(AddMorphTargets, ListsOutOfStepWithTheMeshAreReadWithinBounds) {
+    auto sceneMesh = makeTriangleMesh("morphed", 1, false);  // 3 positions, 3 normals
+    auto morph = std::make_shared<ovo::MorphTargets>();
+    auto longer = std::make_shared<ovo::MorphTarget>();
+    longer->positions = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {5, 6, 7}};
+    longer->normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 2, 0}};
+    auto shorter = std::make_shared<ovo::MorphTarget>();
+    shorter->positions = {{0, 0, 2}};
+    morph->targets = {longer, shorter, nullptr};
+    morph->weights = {0.5f};
+    morph->names = {"longer", "shorter"};
+    sceneMesh->morphTargets = morph;
+    MeshFixture f(sceneMesh);
+    auto mesh = f.add();
+
+    const struct {
+        const char* name;
+        float weight;
+        std::vector<float> positions, normals;
+    } rows[] = {
+        {"longer", 0.5f, {0, 0, 1, 0, 0, 1, 0, 0, 1, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {"shorter", 0.0f, {0, 0, 2}, {}},
+        {"", 0.0f, {}, {}},
+    };
+    ASSERT_EQ(mesh->targets.size(), 3u);
+    for (size_t t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const auto& target = mesh->targets[t];
+        EXPECT_EQ(target->name, rows[t].name);
+        EXPECT_EQ(target->weight, rows[t].weight);
+        EXPECT_EQ(f.viewValues<float>(target->getAttribute("POSITION")), rows[t].positions);
+        EXPECT_EQ(f.viewValues<float>(target->getAttribute("NORMAL")), rows[t].normals);
+        EXPECT_EQ(target->getAttribute("POSITION")->count, rows[t].positions.size() / 3);
+    }
+}
+
 TEST(AddMorphTargets, MeshWithTargetsIsWrittenPlainEvenWhenCompressed) {
     auto sceneMesh = makeTriangleMesh("morphed", 1, false);
     sceneMesh->morphTargets = twoTargets(*sceneMesh);
