@@ -184,7 +184,9 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
     std::vector<MDagPath> paths;
     for (; !selected.isDone(); selected.next()) {
         MDagPath item;
-        selected.getDagPath(item);
+        // An item outside the DAG (a shading group, a set) has no path; the empty path left behind
+        // names the world, and walking it would export every mesh of the scene.
+        if (selected.getDagPath(item) != MStatus::kSuccess) continue;
         iterator.reset(item.node(), MItDag::kDepthFirst, MFn::kInvalid);
         if (!collectMeshShapes(iterator, paths)) return MStatus::kFailure;
     }

@@ -141,6 +141,37 @@ TEST_F(DriverTest, DeclinedOverwriteFailsAndTouchesNothing)
     EXPECT_EQ(host::progressState().starts, 0);
 }
 
+// A selected item that is not in the DAG (a shading group) gives no path to walk: it adds no mesh
+// and takes none away.
+TEST_F(DriverTest, SelectedItemsOutsideTheDagAddNothing)
+{
+    addMaterial("wood");
+    addCube("a");
+    addCube("b");
+    const struct Row {
+        std::vector<std::string> selected;
+        size_t meshes;  // 0: no document is written
+    } rows[] = {{{"woodSG"}, 0}, {{"woodSG", "a"}, 1}, {{"a", "wood", "b"}, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.selected.size());
+        fs::remove_all(out);
+        fs::create_directories(out);
+        std::vector<host::NodePtr> selection;
+        for (const std::string& name : row.selected) selection.push_back(host::node(name));
+        host::select(selection);
+        ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode),
+                  MStatus::kSuccess)
+            << errors;
+        EXPECT_EQ(errors, "");
+        const fs::path document = out / "scene" / "scene.gltf";
+        if (row.meshes == 0) {
+            EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+            continue;
+        }
+        EXPECT_EQ(readJson(document).get("meshes").get<picojson::array>().size(), row.meshes);
+    }
+}
+
 TEST_F(DriverTest, IntermediateShapesAreNeverExported)
 {
     host::NodePtr a = addCube("a");
