@@ -309,6 +309,44 @@ TEST_F(StandardSurface, TexturedColoursShareOneRecordBetweenTheirTwoKeys)
     EXPECT_EQ(material->textures.size(), 5u);
 }
 
+// A node that has only the five attributes by which a standard surface is recognised: every lobe
+// key is written all the same, and an attribute the node lacks reads as 0.
+TEST_F(StandardSurface, AttributesTheNodeLacksAreWrittenAsZero)
+{
+    host::NodePtr partial = host::createNode("network", "partial");
+    for (const char* compound : {"baseColor", "emissionColor", "normalCamera", "outColor"}) {
+        partial->addAttribute(compound, host::AttributeType::Compound);
+        for (const char* c : {"R", "G", "B"})
+            partial->addAttribute(std::string(compound) + c, host::AttributeType::Double, compound, false, 0.5);
+    }
+    partial->addAttribute("metalness", host::AttributeType::Double, "", false, 0.25);
+    partial->addAttribute("specularRoughness", host::AttributeType::Double, "", false, 0.75);
+    host::createNode("shadingEngine", "SG2");
+    host::connect("partial.outColor", "SG2.surfaceShader");
+
+    const auto material = read("SG2");
+    EXPECT_EQ(material->getName(), "partial");
+    int aiFloats = 0;
+    for (const auto& entry : material->floats) aiFloats += entry.first.rfind("ai_", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(aiFloats, 47);
+    EXPECT_EQ(material->integers.size(), 2u);
+    const struct {
+        const char* key;
+        float value;
+    } rows[] = {
+        {"ai_baseWeight", 0.0f},  {"ai_baseColorR", 0.5f},     {"ai_metalness", 0.25f},
+        {"ai_specularIOR", 0.0f}, {"ai_coatNormalZ", 0.0f},    {"ai_emissionColorG", 0.5f},
+        {"BaseColor.R", 0.0f},    {"BaseColor.A", 1.0f},       {"metallicFactor", 0.25f},
+        {"roughnessFactor", 0.75f}, {"Emission.R", 0.0f},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(material->floats.count(row.key), 1u) << row.key;
+        EXPECT_FLOAT_EQ(material->getFloat(row.key), row.value) << row.key;
+    }
+    EXPECT_EQ(material->integers.at("ai_subsurfaceType"), 0);
+    EXPECT_EQ(material->integers.at("ai_transmissionAovs"), 0);
+}
+
 TEST_F(MaterialReader, ColourAttributeReadsComponentPlugsAndDefaultsTheMissingOnes)
 {
     host::createNode("lambert", "lambert2");
