@@ -259,6 +259,37 @@ TEST_F(SkinnedMesh, WithoutAnimationOutputTheDeformedShapeIsRead)
     EXPECT_FLOAT_EQ(firstX(), 5.0f);
 }
 
+// The bind shape replaces the read positions only when it has as many points (and normals) as the
+// shape: the index lists were read from the shape and must keep pointing inside the lists.
+TEST_F(SkinnedMesh, BindShapeOfAnotherPointCountLeavesTheReadValues)
+{
+    const struct Row {
+        const char* name;
+        std::vector<host::Double3> points;
+        float firstX;
+    } rows[] = {
+        {"sameCount", {{7, 0, 0}, {8, 0, 0}, {7, 1, 0}}, 7.0f},
+        {"morePoints", {{7, 0, 0}, {8, 0, 0}, {7, 1, 0}, {8, 1, 0}}, 5.0f},
+        {"fewerPoints", {{7, 0, 0}, {8, 0, 0}}, 5.0f},
+    };
+    for (const Row& row : rows) {
+        host::MeshGeometry g;
+        g.points = row.points;
+        if (row.points.size() >= 3) {  // a face over all points; fewer make a mesh without faces
+            for (int i = 0; i < static_cast<int>(row.points.size()); ++i) g.faceConnects.push_back(i);
+            g.faceCounts = {static_cast<int>(row.points.size())};
+        }
+        host::createMesh(std::string(row.name) + "Shape", host::createTransform(row.name), g);
+
+        const auto mesh = createMesh(dagPath("triShape"), MSpace::kObject);
+        const auto read = readMeshPointsAndNormals(mesh, dagPath(std::string(row.name) + "Shape").node());
+        EXPECT_EQ(read, mesh);
+        ASSERT_EQ(read->positions.size(), 3u) << row.name;
+        EXPECT_FLOAT_EQ(read->positions[0].x, row.firstX) << row.name;
+        for (int index : read->positionIndices) EXPECT_LT(index, 3) << row.name;
+    }
+}
+
 TEST_F(MeshReader, SkinClusterBehindABlendShapeIsNotLookedFor)
 {
     host::MeshGeometry g;
