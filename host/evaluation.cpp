@@ -251,21 +251,21 @@ Value Scene::evaluate(const PlugRef& plug) const
         plug.key.attribute >= static_cast<int>(plug.node->attributes().size()))
         return Value{};
     const Node& node = *plug.node;
-    const AttributeSpec& spec = node.attributes()[plug.key.attribute];
+    const AttributeInfo& info = node.attributes()[plug.key.attribute];
     const PlugRef source = sourceOf(plug);
     if (source.node) {
         Value v = evaluate(source);
         // Numbers arriving at a boolean or integer plug take that plug's form.
         if (std::holds_alternative<double>(v)) {
-            if (spec.type == AttributeType::Bool)
+            if (info.type == AttributeType::Bool)
                 v = std::get<double>(v) != 0.0 ? 1.0 : 0.0;
-            else if (spec.type == AttributeType::Int)
+            else if (info.type == AttributeType::Int)
                 v = std::trunc(std::get<double>(v));
         }
         return v;
     }
-    if (spec.computed) {
-        const std::string& name = spec.name;
+    if (info.computed) {
+        const std::string& name = info.name;
         const unsigned element = plug.key.indices.empty() ? 0u : plug.key.indices.back();
         if (name == "worldMatrix")
             return worldMatrix(node);

@@ -55,7 +55,7 @@ using host::AttributeType;
 
 enum class PlugShape { Null, Incomplete, ArrayPlug, Element, Leaf, Compound };
 
-const host::AttributeSpec* specOf(const MPlug& p)
+const host::AttributeInfo* infoOf(const MPlug& p)
 {
     if (!p.hostNode() || p.hostAttribute() < 0 ||
         p.hostAttribute() >= static_cast<int>(p.hostNode()->attributes().size()))
@@ -65,25 +65,25 @@ const host::AttributeSpec* specOf(const MPlug& p)
 
 PlugShape shapeOf(const MPlug& p)
 {
-    const host::AttributeSpec* spec = specOf(p);
-    if (!spec)
+    const host::AttributeInfo* info = infoOf(p);
+    if (!info)
         return PlugShape::Null;
     const int levels = host::arrayLevels(*p.hostNode(), p.hostAttribute());
     const int given = static_cast<int>(p.hostIndices().size());
-    if (spec->array && given == levels - 1)
+    if (info->array && given == levels - 1)
         return PlugShape::ArrayPlug;
     if (given != levels)
         return PlugShape::Incomplete;
-    if (spec->type == AttributeType::Compound)
+    if (info->type == AttributeType::Compound)
         return PlugShape::Compound;
-    return spec->array ? PlugShape::Element : PlugShape::Leaf;
+    return info->array ? PlugShape::Element : PlugShape::Leaf;
 }
 
 bool readable(const MPlug& p)
 {
     const PlugShape s = shapeOf(p);
-    const host::AttributeSpec* spec = specOf(p);
-    return (s == PlugShape::Leaf || s == PlugShape::Element) && spec->type != AttributeType::Message;
+    const host::AttributeInfo* info = infoOf(p);
+    return (s == PlugShape::Leaf || s == PlugShape::Element) && info->type != AttributeType::Message;
 }
 
 MStatus readNumber(const MPlug& p, double& out)
@@ -142,7 +142,7 @@ MPlug::MPlug(const MObject& node, const MObject& attribute)
 bool MPlug::isNull(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return specOf(*this) == nullptr;
+    return infoOf(*this) == nullptr;
 }
 
 MObject MPlug::node(MStatus* ReturnStatus) const
@@ -153,7 +153,7 @@ MObject MPlug::node(MStatus* ReturnStatus) const
 
 MObject MPlug::attribute(MStatus* ReturnStatus) const
 {
-    if (!specOf(*this)) {
+    if (!infoOf(*this)) {
         setStatus(ReturnStatus, MStatus::kFailure);
         return MObject();
     }
@@ -163,7 +163,7 @@ MObject MPlug::attribute(MStatus* ReturnStatus) const
 
 MString MPlug::name(MStatus* ReturnStatus) const
 {
-    if (!specOf(*this)) {
+    if (!infoOf(*this)) {
         setStatus(ReturnStatus, MStatus::kFailure);
         return MString();
     }
@@ -174,7 +174,7 @@ MString MPlug::name(MStatus* ReturnStatus) const
 
 MString MPlug::partialName(bool includeNodeName) const
 {
-    if (!specOf(*this))
+    if (!infoOf(*this))
         return MString();
     const std::string attr = host::currentScene().plugName(*node_, host::PlugKey{attribute_, indices_});
     if (!includeNodeName)
@@ -184,66 +184,66 @@ MString MPlug::partialName(bool includeNodeName) const
 
 bool MPlug::isArray(MStatus* ReturnStatus) const
 {
-    setStatus(ReturnStatus, specOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
+    setStatus(ReturnStatus, infoOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
     return shapeOf(*this) == PlugShape::ArrayPlug;
 }
 
 bool MPlug::isElement(MStatus* ReturnStatus) const
 {
-    setStatus(ReturnStatus, specOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
-    const host::AttributeSpec* spec = specOf(*this);
-    return spec && spec->array && shapeOf(*this) != PlugShape::ArrayPlug;
+    setStatus(ReturnStatus, infoOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
+    const host::AttributeInfo* info = infoOf(*this);
+    return info && info->array && shapeOf(*this) != PlugShape::ArrayPlug;
 }
 
 bool MPlug::isCompound(MStatus* ReturnStatus) const
 {
-    setStatus(ReturnStatus, specOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
-    const host::AttributeSpec* spec = specOf(*this);
-    return spec && spec->type == AttributeType::Compound;
+    setStatus(ReturnStatus, infoOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
+    const host::AttributeInfo* info = infoOf(*this);
+    return info && info->type == AttributeType::Compound;
 }
 
 bool MPlug::isChild(MStatus* ReturnStatus) const
 {
-    setStatus(ReturnStatus, specOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
-    const host::AttributeSpec* spec = specOf(*this);
-    return spec && spec->parent >= 0;
+    setStatus(ReturnStatus, infoOf(*this) ? MStatus::kSuccess : MStatus::kFailure);
+    const host::AttributeInfo* info = infoOf(*this);
+    return info && info->parent >= 0;
 }
 
 unsigned int MPlug::numChildren(MStatus* ReturnStatus) const
 {
-    const host::AttributeSpec* spec = specOf(*this);
-    if (!spec || spec->type != AttributeType::Compound) {
+    const host::AttributeInfo* info = infoOf(*this);
+    if (!info || info->type != AttributeType::Compound) {
         setStatus(ReturnStatus, MStatus::kInvalidParameter);
         return 0;
     }
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<unsigned int>(spec->children.size());
+    return static_cast<unsigned int>(info->children.size());
 }
 
 MPlug MPlug::child(unsigned int index, MStatus* ReturnStatus) const
 {
-    const host::AttributeSpec* spec = specOf(*this);
-    if (!spec || spec->type != AttributeType::Compound || index >= spec->children.size() ||
+    const host::AttributeInfo* info = infoOf(*this);
+    if (!info || info->type != AttributeType::Compound || index >= info->children.size() ||
         shapeOf(*this) == PlugShape::ArrayPlug) {
         setStatus(ReturnStatus, MStatus::kInvalidParameter);
         return MPlug();
     }
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return MPlug(node_, spec->children[index], indices_);
+    return MPlug(node_, info->children[index], indices_);
 }
 
 MPlug MPlug::parent(MStatus* ReturnStatus) const
 {
-    const host::AttributeSpec* spec = specOf(*this);
-    if (!spec || spec->parent < 0) {
+    const host::AttributeInfo* info = infoOf(*this);
+    if (!info || info->parent < 0) {
         setStatus(ReturnStatus, MStatus::kInvalidParameter);
         return MPlug();
     }
     std::vector<unsigned> indices = indices_;
-    if (spec->array && shapeOf(*this) != PlugShape::ArrayPlug && !indices.empty())
+    if (info->array && shapeOf(*this) != PlugShape::ArrayPlug && !indices.empty())
         indices.pop_back();
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return MPlug(node_, spec->parent, indices);
+    return MPlug(node_, info->parent, indices);
 }
 
 MPlug MPlug::array(MStatus* ReturnStatus) const
@@ -323,7 +323,7 @@ int MPlug::getExistingArrayAttributeIndices(MIntArray& indices, MStatus* ReturnS
 bool MPlug::connectedTo(MPlugArray& plugs, bool asDst, bool asSrc, MStatus* ReturnStatus) const
 {
     plugs.clear();
-    if (!specOf(*this)) {
+    if (!infoOf(*this)) {
         setStatus(ReturnStatus, MStatus::kInvalidParameter);
         return false;
     }
@@ -419,14 +419,14 @@ MStatus MPlug::getValue(MObject& value) const
 {
     if (!readable(*this))
         return MStatus::kInvalidParameter;
-    const host::AttributeSpec* spec = specOf(*this);
+    const host::AttributeInfo* info = infoOf(*this);
     const host::Value v = host::currentScene().evaluate(host::refOf(*this));
-    if (spec->type == AttributeType::Mesh) {
+    if (info->type == AttributeType::Mesh) {
         const auto* g = std::get_if<std::shared_ptr<const host::MeshGeometry>>(&v);
         value = g && *g ? MObject(std::make_shared<host::MeshData>(*g)) : MObject();
         return MStatus::kSuccess;
     }
-    if (spec->type == AttributeType::Matrix) {
+    if (info->type == AttributeType::Matrix) {
         const auto* m = std::get_if<host::Matrix>(&v);
         value = MObject(std::make_shared<host::MatrixData>(m ? *m : host::identityMatrix()));
         return MStatus::kSuccess;

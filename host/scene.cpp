@@ -127,14 +127,14 @@ int Node::addAttribute(const std::string& name, AttributeType type, const std::s
     }
     if (!std::holds_alternative<std::monostate>(defaultValue) && !valueFits(type, defaultValue))
         throw SceneError("node \"" + name_ + "\": default of \"" + name + "\" is not a " + typeLabel(type));
-    AttributeSpec spec;
-    spec.name = name;
-    spec.type = type;
-    spec.parent = parentIndex;
-    spec.array = array;
-    spec.computed = computed;
+    AttributeInfo info;
+    info.name = name;
+    info.type = type;
+    info.parent = parentIndex;
+    info.array = array;
+    info.computed = computed;
     const int index = static_cast<int>(attributes_.size());
-    attributes_.push_back(spec);
+    attributes_.push_back(info);
     defaults_.push_back(std::move(defaultValue));
     attributeByName_[name] = index;
     if (parentIndex >= 0)
@@ -301,21 +301,21 @@ PlugKey Scene::parsePlug(const Node& node, const std::string& plug) const
         const int attr = node.findAttribute(part);
         if (attr < 0)
             throw fail("no attribute \"" + part + "\"");
-        const AttributeSpec& spec = node.attributes()[attr];
+        const AttributeInfo& info = node.attributes()[attr];
         if (previous >= 0) {
-            if (spec.parent != previous)
+            if (info.parent != previous)
                 throw fail("\"" + part + "\" is not a child of \"" + node.attributes()[previous].name + "\"");
             if (node.attributes()[previous].array && key.indices.size() < static_cast<std::size_t>(arrayDepth(node, previous)))
                 throw fail("\"" + node.attributes()[previous].name + "\" needs an element index");
         } else {
             // A child named on its own: every array above it would need an index.
-            for (int a = spec.parent; a >= 0; a = node.attributes()[a].parent)
+            for (int a = info.parent; a >= 0; a = node.attributes()[a].parent)
                 if (node.attributes()[a].array)
                     throw fail("\"" + part + "\" lies under the array \"" + node.attributes()[a].name +
                                "\"; name the element, e.g. " + node.attributes()[a].name + "[0]." + part);
         }
         if (indexed) {
-            if (!spec.array)
+            if (!info.array)
                 throw fail("\"" + part + "\" is not an array");
             key.indices.push_back(index);
         }
@@ -344,12 +344,12 @@ std::string Scene::plugName(const Node& node, const PlugKey& key) const
     std::string name;
     std::size_t indexPos = 0;
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        const AttributeSpec& spec = node.attributes()[chain[i]];
-        const bool hasIndex = spec.array && indexPos < key.indices.size();
+        const AttributeInfo& info = node.attributes()[chain[i]];
+        const bool hasIndex = info.array && indexPos < key.indices.size();
         if (i >= start) {
             if (!name.empty())
                 name += '.';
-            name += spec.name;
+            name += info.name;
             if (hasIndex)
                 name += "[" + std::to_string(key.indices[indexPos]) + "]";
         }
@@ -363,20 +363,20 @@ void Scene::setValue(const NodePtr& node, const PlugKey& key, const Value& value
 {
     if (!node || key.attribute < 0 || key.attribute >= static_cast<int>(node->attributes().size()))
         throw SceneError("no such plug");
-    const AttributeSpec& spec = node->attributes()[key.attribute];
+    const AttributeInfo& info = node->attributes()[key.attribute];
     const std::string name = node->name() + "." + plugName(*node, key);
     if (static_cast<int>(key.indices.size()) != arrayDepth(*node, key.attribute))
         throw SceneError("\"" + name + "\": an array needs an element index to take a value");
-    if (spec.computed)
+    if (info.computed)
         throw SceneError("\"" + name + "\" is computed and cannot be set");
-    if (spec.type == AttributeType::Compound)
+    if (info.type == AttributeType::Compound)
         throw SceneError("\"" + name + "\" is a compound: set its children (or give one number per child)");
-    if (!valueFits(spec.type, value))
-        throw SceneError("\"" + name + "\" takes a " + std::string(typeLabel(spec.type)));
+    if (!valueFits(info.type, value))
+        throw SceneError("\"" + name + "\" takes a " + std::string(typeLabel(info.type)));
     Value stored = value;
-    if (spec.type == AttributeType::Bool)
+    if (info.type == AttributeType::Bool)
         stored = std::get<double>(value) != 0.0 ? 1.0 : 0.0;
-    else if (spec.type == AttributeType::Int)
+    else if (info.type == AttributeType::Int)
         stored = static_cast<double>(static_cast<long long>(std::get<double>(value)));
     node->values_[key] = std::move(stored);
 }
@@ -385,8 +385,8 @@ void Scene::connect(const PlugRef& source, const PlugRef& destination)
 {
     if (!source.node || !destination.node)
         throw SceneError("connection to a missing node");
-    const AttributeSpec& s = source.node->attributes().at(source.key.attribute);
-    const AttributeSpec& d = destination.node->attributes().at(destination.key.attribute);
+    const AttributeInfo& s = source.node->attributes().at(source.key.attribute);
+    const AttributeInfo& d = destination.node->attributes().at(destination.key.attribute);
     const std::string sName = source.node->name() + "." + plugName(*source.node, source.key);
     const std::string dName = destination.node->name() + "." + plugName(*destination.node, destination.key);
     if (static_cast<int>(source.key.indices.size()) != arrayDepth(*source.node, source.key.attribute) ||
@@ -436,22 +436,22 @@ PlugRef Scene::sourceOf(const PlugRef& destination) const
     if (!destination.node || destination.key.attribute < 0)
         return PlugRef{};
     const Node& node = *destination.node;
-    const AttributeSpec& spec = node.attributes()[destination.key.attribute];
-    if (spec.parent < 0)
+    const AttributeInfo& info = node.attributes()[destination.key.attribute];
+    if (info.parent < 0)
         return PlugRef{};
-    PlugKey parentKey{spec.parent, destination.key.indices};
-    if (spec.array && !parentKey.indices.empty())
+    PlugKey parentKey{info.parent, destination.key.indices};
+    if (info.array && !parentKey.indices.empty())
         parentKey.indices.pop_back();
     const PlugRef parentSource = sourceOf(PlugRef{destination.node, parentKey});
     if (!parentSource.node)
         return PlugRef{};
-    const auto& siblings = node.attributes()[spec.parent].children;
+    const auto& siblings = node.attributes()[info.parent].children;
     const auto position = std::find(siblings.begin(), siblings.end(), destination.key.attribute) - siblings.begin();
-    const AttributeSpec& sourceParent = parentSource.node->attributes()[parentSource.key.attribute];
+    const AttributeInfo& sourceParent = parentSource.node->attributes()[parentSource.key.attribute];
     if (position >= static_cast<long>(sourceParent.children.size()))
         return PlugRef{};
     PlugKey childKey{sourceParent.children[position], parentSource.key.indices};
-    if (parentSource.node->attributes()[childKey.attribute].array || spec.array)
+    if (parentSource.node->attributes()[childKey.attribute].array || info.array)
         return PlugRef{};  // arrays under connected compounds are not followed
     return PlugRef{parentSource.node, childKey};
 }

@@ -126,11 +126,11 @@ void setAttr(const std::string& nodeDotPlug, const Double3& value)
     auto [n, p] = splitNodePlug(nodeDotPlug);
     Scene& scene = currentScene();
     const PlugKey key = scene.parsePlug(*n, p);
-    const AttributeSpec& spec = n->attributes()[key.attribute];
-    if (spec.type != AttributeType::Compound || spec.children.size() != 3)
+    const AttributeInfo& info = n->attributes()[key.attribute];
+    if (info.type != AttributeType::Compound || info.children.size() != 3)
         throw SceneError("\"" + nodeDotPlug + "\" is not a compound of three numbers");
     for (int i = 0; i < 3; ++i)
-        scene.setValue(n, PlugKey{spec.children[i], key.indices}, Value{value[i]});
+        scene.setValue(n, PlugKey{info.children[i], key.indices}, Value{value[i]});
 }
 
 void setAttr(const std::string& nodeDotPlug, const std::string& value)
@@ -198,8 +198,8 @@ void assignShadingGroup(const NodePtr& mesh, const NodePtr& shadingGroup, const 
 NodePtr createAnimCurve(const std::string& name, const std::string& drivenNodeDotPlug, std::vector<CurveKey> keys)
 {
     const PlugRef driven = plug(drivenNodeDotPlug);
-    const AttributeSpec& spec = driven.node->attributes()[driven.key.attribute];
-    if (spec.type != AttributeType::Double && spec.type != AttributeType::Bool && spec.type != AttributeType::Int)
+    const AttributeInfo& info = driven.node->attributes()[driven.key.attribute];
+    if (info.type != AttributeType::Double && info.type != AttributeType::Bool && info.type != AttributeType::Int)
         throw SceneError("animation curve \"" + name + "\": \"" + drivenNodeDotPlug + "\" is not a number");
     std::stable_sort(keys.begin(), keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
     for (std::size_t i = 1; i < keys.size(); ++i)
@@ -208,7 +208,7 @@ NodePtr createAnimCurve(const std::string& name, const std::string& drivenNodeDo
     for (const CurveKey& k : keys)
         if (!std::isfinite(k.time) || !std::isfinite(k.value))
             throw SceneError("animation curve \"" + name + "\": a key time or value is not a finite number");
-    const std::string& attr = spec.name;
+    const std::string& attr = info.name;
     const std::string type = attr.rfind("translate", 0) == 0 ? "animCurveTL"
                              : attr.rfind("rotate", 0) == 0 && attr != "rotateOrder" ? "animCurveTA"
                                                                                       : "animCurveTU";

@@ -126,9 +126,9 @@ size_t arrayDepth(const Node& node, int attribute)
     return depth;
 }
 
-bool isTextureFileName(const Node& node, const AttributeSpec& spec)
+bool isTextureFileName(const Node& node, const AttributeInfo& info)
 {
-    return node.type() == "file" && spec.name == "fileTextureName";
+    return node.type() == "file" && info.name == "fileTextureName";
 }
 
 std::string resolveTexturePath(const std::string& text, const LoadContext& context)
@@ -142,14 +142,14 @@ std::string resolveTexturePath(const std::string& text, const LoadContext& conte
 void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& value, const std::string& place,
              const LoadContext& context)
 {
-    const AttributeSpec& spec = node->attributes()[key.attribute];
+    const AttributeInfo& info = node->attributes()[key.attribute];
     const size_t depth = arrayDepth(*node, key.attribute);
 
     if (key.indices.size() < depth) {
         // The array plug itself: its elements by logical index, as a list from 0 or as an object
         // of index keys.
-        if (!spec.array || key.indices.size() + 1 != depth)
-            fault(place, "give the element indices of the arrays above \"" + spec.name + "\"");
+        if (!info.array || key.indices.size() + 1 != depth)
+            fault(place, "give the element indices of the arrays above \"" + info.name + "\"");
         if (value.is<picojson::array>()) {
             const picojson::array& elements = value.get<picojson::array>();
             for (size_t i = 0; i < elements.size(); ++i) {
@@ -170,18 +170,18 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
             }
             return;
         }
-        fault(place, "\"" + spec.name + "\" is an array: give a list of elements or an object of element indices");
+        fault(place, "\"" + info.name + "\" is an array: give a list of elements or an object of element indices");
     }
 
-    if (spec.computed) fault(place, "\"" + spec.name + "\" is computed by the host and cannot be set");
+    if (info.computed) fault(place, "\"" + info.name + "\" is computed by the host and cannot be set");
     Value stored;
-    switch (spec.type) {
+    switch (info.type) {
     case AttributeType::Compound: {
-        const std::vector<int>& children = spec.children;
+        const std::vector<int>& children = info.children;
         if (value.is<picojson::array>()) {
             const picojson::array& parts = value.get<picojson::array>();
             if (parts.size() != children.size())
-                fault(place, "\"" + spec.name + "\" has " + std::to_string(children.size()) + " parts, found " +
+                fault(place, "\"" + info.name + "\" has " + std::to_string(children.size()) + " parts, found " +
                                  std::to_string(parts.size()));
             for (size_t i = 0; i < parts.size(); ++i)
                 setPlug(node, PlugKey{children[i], key.indices}, parts[i], at(place, i), context);
@@ -192,19 +192,19 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
                 int child = -1;
                 for (int c : children)
                     if (node->attributes()[c].name == entry.first) child = c;
-                if (child < 0) fault(place, "\"" + spec.name + "\" has no part \"" + entry.first + "\"");
+                if (child < 0) fault(place, "\"" + info.name + "\" has no part \"" + entry.first + "\"");
                 setPlug(node, PlugKey{child, key.indices}, entry.second, place + "." + entry.first, context);
             }
             return;
         }
-        fault(place, "\"" + spec.name + "\" is a compound: give a list of its parts or an object of them");
+        fault(place, "\"" + info.name + "\" is a compound: give a list of its parts or an object of them");
     }
     case AttributeType::Bool: stored = asBool(value, place) ? 1.0 : 0.0; break;
     case AttributeType::Int: stored = static_cast<double>(asInt(value, place)); break;
     case AttributeType::Double: stored = asNumber(value, place); break;
     case AttributeType::String: {
         const std::string& text = asString(value, place);
-        stored = isTextureFileName(*node, spec) ? resolveTexturePath(text, context) : text;
+        stored = isTextureFileName(*node, info) ? resolveTexturePath(text, context) : text;
         break;
     }
     case AttributeType::Matrix: {
@@ -218,7 +218,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
     case AttributeType::Mesh:
         stored = std::make_shared<const MeshGeometry>(readGeometry(value, place));
         break;
-    case AttributeType::Message: fault(place, "\"" + spec.name + "\" is a message attribute and holds no value");
+    case AttributeType::Message: fault(place, "\"" + info.name + "\" is a message attribute and holds no value");
     }
     try {
         currentScene().setValue(node, key, stored);

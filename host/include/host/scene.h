@@ -68,7 +68,7 @@ struct CurveKey {
 // Attribute types. Numbers are stored as double whatever their declared kind.
 enum class AttributeType { Bool, Int, Double, String, Matrix, Mesh, Compound, Message };
 
-struct AttributeSpec {
+struct AttributeInfo {
     std::string name;
     AttributeType type = AttributeType::Double;
     int parent = -1;             // index of the compound parent, -1 for a top-level attribute
@@ -143,7 +143,7 @@ public:
     bool isDag() const { return dag_; }
 
     // Attributes
-    const std::vector<AttributeSpec>& attributes() const { return attributes_; }
+    const std::vector<AttributeInfo>& attributes() const { return attributes_; }
     int findAttribute(const std::string& name) const;  // -1 when absent
     // Adds an attribute; `parent` is the name of an existing compound or empty. Throws on a duplicate name.
     int addAttribute(const std::string& name, AttributeType type, const std::string& parent = "", bool array = false,
@@ -172,7 +172,7 @@ private:
     std::string type_;
     std::string name_;
     bool dag_ = false;
-    std::vector<AttributeSpec> attributes_;
+    std::vector<AttributeInfo> attributes_;
     std::vector<Value> defaults_;
     std::map<std::string, int> attributeByName_;
     std::map<PlugKey, Value> values_;
