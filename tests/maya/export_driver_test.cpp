@@ -11,6 +11,7 @@
 
 #include "export_fixture.h"
 #include "maya/export_driver.h"
+#include "maya/export_options.h"
 #include "e2e_support.h"
 #include "gltf_validator.h"
 
@@ -105,6 +106,36 @@ TEST_F(DriverTest, EachKindWritesWhatItsFixedValuesAllow)
         EXPECT_EQ(json.get("images").get(0).contains("extensions"), row.preload) << json.get("images").serialize();
         EXPECT_EQ(fs::exists(out / "scene" / "scene.json"), row.sceneIndex);
         EXPECT_TRUE(filesBelow(temporary).empty());
+    }
+}
+
+// The licence and product settings of the options string reach the model's meta data in the .vrm.
+TEST_F(DriverTest, VrmMetaDataFollowsTheOptionsAndTheLicenceTable)
+{
+    addCube("a");
+    const struct Row {
+        const char* options;
+        const char* licenseName;
+        const char* otherLicenseUrl;
+        const char* title;
+    } rows[] = {
+        {"", "CC_BY", kCreativeCommonsLicensesUrl, "notitle"},
+        {"vrm_license_license_type=Other;", "Other", "", "notitle"},
+        {"vrm_license_license_type=Redistribution Prohibited;vrm_product_title=A=B;", "Redistribution_Prohibited", "", "A"},
+        {"vrm_license_license_type=CC BY-NC;vrm_license_other_license_url=https://example.org/l;vrm_product_title=My Avatar;",
+         "CC_BY_NC", "https://example.org/l", "My Avatar"},
+        {"vrm_license_license_type=CC_BY_NC;", "CC_BY", kCreativeCommonsLicensesUrl, "notitle"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.options);
+        ASSERT_EQ(exportScene(kExportVrm, "avatar.vrm", row.options), MStatus::kSuccess) << errors;
+        picojson::value json;
+        std::uint32_t binLength = 0;
+        ASSERT_TRUE(readContainer(out / "avatar.vrm", json, binLength));
+        const picojson::value& meta = json.get("extensions").get("VRM").get("meta");
+        EXPECT_EQ(meta.get("licenseName").to_str(), row.licenseName);
+        EXPECT_EQ(meta.get("otherLicenseUrl").to_str(), row.otherLicenseUrl);
+        EXPECT_EQ(meta.get("title").to_str(), row.title);
     }
 }
 
