@@ -1,6 +1,7 @@
 // One export from the collected mesh paths to the finished files, through exporters of each kind
 // over scenes built in the host layer.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -137,6 +138,27 @@ TEST_F(DriverTest, VrmMetaDataFollowsTheOptionsAndTheLicenceTable)
         EXPECT_EQ(meta.get("otherLicenseUrl").to_str(), row.otherLicenseUrl);
         EXPECT_EQ(meta.get("title").to_str(), row.title);
     }
+}
+
+// A face of more than 255 corners is exported whole, as the fan of triangles of its first corner.
+TEST_F(DriverTest, FaceOfMoreThan255CornersIsExportedAsItsFan)
+{
+    const int n = 300;
+    host::MeshGeometry g;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        g.points.push_back({std::cos(a), std::sin(a), 0});
+        g.faceConnects.push_back(i);
+    }
+    g.faceCounts = {n};
+    host::createMesh("discShape", host::createTransform("disc"), g);
+    ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "output_buffer=0;"), MStatus::kSuccess) << errors;
+    const fs::path document = out / "scene" / "scene.gltf";
+    const ValidatorResult r = validateWithKhronos(document.string());
+    EXPECT_TRUE(r.ok()) << r.output;
+    const picojson::value doc = readJson(document);
+    const double indices = doc.get("meshes").get(0).get("primitives").get(0).get("indices").get<double>();
+    EXPECT_EQ(doc.get("accessors").get(static_cast<size_t>(indices)).get("count").get<double>(), 3.0 * (n - 2));
 }
 
 TEST_F(DriverTest, HiddenMeshesAreExportedWhenAsked)
