@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -11,34 +9,19 @@
 #include "glb_scene_fixture.h"
 #include "gltf_validator.h"
 #include "model/options.h"
+#include "run_command.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a command and returns its exit code and output.
-std::pair<int, std::string> run(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, "cannot start"};
-    char block[4096];
-    std::size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0) output.append(block, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-class GlbReaders : public ::testing::Test {
+class GlbReaders : public tarnwick_test::TestFolder {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tarnwick_glb_readers_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
+        makeFolder("tarnwick_glb_readers_" + std::to_string(::getpid()));
         fs::create_directories(folder / "work");
     }
-    void TearDown() override {
-        if (!std::getenv("TARNWICK_KEEP_TEST_FILES")) fs::remove_all(folder);
-    }
-    fs::path folder;
 };
 
 TEST_F(GlbReaders, SceneWithImagesPassesTheValidatorAndKeepsEveryImageByte) {
@@ -59,7 +42,7 @@ TEST_F(GlbReaders, SceneWithImagesPassesTheValidatorAndKeepsEveryImageByte) {
         std::string command = "node " + tarnwick_test::shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/glb_images.mjs") + " " +
                               tarnwick_test::shellQuote(glb);
         for (const auto& image : scene.imageFiles) command += " " + tarnwick_test::shellQuote(image.string());
-        const auto [code, output] = run(command);
+        const auto [code, output] = tarnwick_test::runCommand(command + " 2>&1");
         EXPECT_EQ(code, 0) << output;
     }
 }

@@ -19,6 +19,8 @@
 #include "gltf/gltf_writer.h"
 #include "gltf_validator.h"
 #include "model/scene.h"
+#include "run_command.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -98,13 +100,7 @@ picojson::value readWithGltfTransform(const fs::path& file) {
                                                           "/tests/conformance/gltf_transform_summary.mjs") +
                                 " " + tarnwick_test::shellQuote(TARNWICK_TOOLS_DIR) + " " +
                                 tarnwick_test::shellQuote(file.string()) + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char block[4096];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, pipe)) > 0) output.append(block, n);
-        pclose(pipe);
-    }
+    const std::string output = tarnwick_test::runCommand(command, "").second;
     picojson::value summary;
     const std::string error = picojson::parse(summary, output);
     EXPECT_TRUE(error.empty() && summary.is<picojson::object>()) << output;
@@ -113,23 +109,16 @@ picojson::value readWithGltfTransform(const fs::path& file) {
 
 std::string text(const picojson::value& v) { return v.is<std::string>() ? v.get<std::string>() : v.serialize(); }
 
-class WriterConformance : public ::testing::Test {
+class WriterConformance : public tarnwick_test::TestFolder {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() /
-                 ("tarnwick_writer_conformance_" + std::to_string(::getpid()) + "_" + info->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        makeFolder("tarnwick_writer_conformance_" + std::to_string(::getpid()) + "_" + info->name());
         root = node("root", (folder / "scene.gltf").string());
         settings = std::make_shared<ovo::Options>();
         settings->setString("generator_name", "Tarnwick");
         settings->setString("generator_version", "ver1.5.4");
     }
-    void TearDown() override {
-        if (!std::getenv("TARNWICK_KEEP_TEST_FILES")) fs::remove_all(folder);
-    }
-
     // Writes the scene and has the Khronos validator read it back.
     void writeAndValidate(const std::string& name = "scene.gltf") {
         const std::string file = (folder / name).string();
@@ -144,7 +133,14 @@ protected:
         ASSERT_TRUE(stbi_write_png((folder / name).string().c_str(), width, height, 3, pixels.data(), width * 3));
     }
 
-    fs::path folder;
+    // A texture of a PNG written into the folder.
+    std::shared_ptr<ovo::Texture> pngTexture(const std::string& name, int width, int height, unsigned seed) {
+        writePng(name, width, height, seed);
+        auto texture = std::make_shared<ovo::Texture>();
+        texture->uri = "./" + name;
+        return texture;
+    }
+
     std::shared_ptr<ovo::Node> root;
     std::shared_ptr<ovo::Options> settings;
 };
@@ -169,18 +165,12 @@ TEST_F(WriterConformance, HierarchyOfTrsAndMatrixNodes) {
 }
 
 TEST_F(WriterConformance, MultiPartMeshWithBaseColourAndNormalTextures) {
-    writePng("skin.png", 8, 8, 1);
-    writePng("skin_normal.png", 4, 4, 2);
-    writePng("cloth.png", 16, 4, 3);
-    auto skinBase = std::make_shared<ovo::Texture>();
-    skinBase->uri = "./skin.png";
+    auto skinBase = pngTexture("skin.png", 8, 8, 1);
     skinBase->minFilter = 1;
     skinBase->magFilter = 1;
-    auto skinNormal = std::make_shared<ovo::Texture>();
-    skinNormal->uri = "./skin_normal.png";
+    auto skinNormal = pngTexture("skin_normal.png", 4, 4, 2);
     skinNormal->wrapU = 1;
-    auto cloth = std::make_shared<ovo::Texture>();
-    cloth->uri = "./cloth.png";
+    auto cloth = pngTexture("cloth.png", 16, 4, 3);
     cloth->wrapV = 2;
     auto absent = std::make_shared<ovo::Texture>();
     absent->uri = "./absent.png";
@@ -324,9 +314,7 @@ TEST_F(WriterConformance, AnimationWithTranslationRotationScaleAndWeights) {
 }
 
 TEST_F(WriterConformance, DracoCompressedTexturedAndSkinnedMeshes) {
-    writePng("albedo.png", 4, 4, 5);
-    auto albedo = std::make_shared<ovo::Texture>();
-    albedo->uri = "./albedo.png";
+    auto albedo = pngTexture("albedo.png", 4, 4, 5);
     auto m = material("albedoMat", {1, 1, 1, 1});
     m->setTexture("BaseColor", albedo);
     root->addMaterial(m);
@@ -339,9 +327,7 @@ TEST_F(WriterConformance, DracoCompressedTexturedAndSkinnedMeshes) {
 }
 
 TEST_F(WriterConformance, SecondReaderSeesTheSameScene) {
-    writePng("skin.png", 8, 8, 1);
-    auto base = std::make_shared<ovo::Texture>();
-    base->uri = "./skin.png";
+    auto base = pngTexture("skin.png", 8, 8, 1);
     auto m = material("skinMat", {1, 1, 1, 1});
     m->setTexture("BaseColor", base);
     m->setTexture("Normal", base);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,21 +14,12 @@
 #include "glb_scene_fixture.h"
 #include "gltf_validator.h"
 #include "model/options.h"
+#include "run_command.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::pair<int, std::string> runCapturingStdout(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "cannot start"};
-    char block[4096];
-    std::size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0) output.append(block, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // The JSON chunk of a container.
 picojson::value containerJson(const fs::path& path) {
@@ -44,17 +33,12 @@ picojson::value containerJson(const fs::path& path) {
     return json;
 }
 
-class VrmReaders : public ::testing::Test {
+class VrmReaders : public tarnwick_test::TestFolder {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tarnwick_vrm_readers_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
+        makeFolder("tarnwick_vrm_readers_" + std::to_string(::getpid()));
         fs::create_directories(folder / "work");
     }
-    void TearDown() override {
-        if (!std::getenv("TARNWICK_KEEP_TEST_FILES")) fs::remove_all(folder);
-    }
-    fs::path folder;
 };
 
 // A humanoid written as .vrm opens in three.js with three-vrm (run in Node.js), and the
@@ -96,7 +80,7 @@ TEST_F(VrmReaders, HumanoidOpensInThreeVrmWithTheMappedBones) {
     EXPECT_EQ(nodeName(mapped["rightUpperArm"]), "mixamorig:RightArm");
     EXPECT_EQ(nodeName(mapped["leftThumbIntermediate"]), "mixamorig:LeftHandThumb2");
 
-    const auto [code, output] = runCapturingStdout(
+    const auto [code, output] = tarnwick_test::runCommand(
         "node " + tarnwick_test::shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/vrm_humanoid.mjs") + " " +
         tarnwick_test::shellQuote(vrm.string()));
     ASSERT_EQ(code, 0) << output;

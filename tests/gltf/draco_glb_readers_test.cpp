@@ -23,6 +23,7 @@
 #include "gltf/gltf_writer.h"
 #include "gltf_validator.h"
 #include "model/options.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -81,16 +82,12 @@ std::vector<double> accessorValues(const Document& d, int accessorIndex) {
     return values;
 }
 
-class DracoGlbReaders : public ::testing::Test {
+class DracoGlbReaders : public tarnwick_test::TestFolder {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tarnwick_draco_readers_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
+        makeFolder("tarnwick_draco_readers_" + std::to_string(::getpid()));
         fs::create_directories(folder / "plain");
         fs::create_directories(folder / "draco");
-    }
-    void TearDown() override {
-        if (!std::getenv("TARNWICK_KEEP_TEST_FILES")) fs::remove_all(folder);
     }
     fs::path write(const std::string& kind, int outputBuffer) {
         const auto scene = conformance::makeHumanoidScene(folder / kind, true);
@@ -101,7 +98,6 @@ protected:
         EXPECT_TRUE(ovo::gltf::writeGltfFiles(gltf.string(), scene.root, options, false));
         return gltf;
     }
-    fs::path folder;
 };
 
 TEST_F(DracoGlbReaders, EveryCompressedPrimitiveDecodesToThePlainMesh) {

@@ -2,10 +2,10 @@
 // Tests call validateWithKhronos(path) and expect ok(): the validator ran and found no error.
 #pragma once
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <tuple>
+
+#include "run_command.h"
 
 namespace tarnwick_test {
 
@@ -28,16 +28,7 @@ inline ValidatorResult validateWithKhronos(const std::string& file) {
     ValidatorResult result;
     const std::string command = "node " + shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/validate.mjs") +
                                 " " + shellQuote(file) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        result.output = "cannot start node";
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::tie(result.exitCode, result.output) = runCommand(command, "cannot start node");
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "texture/texture_conversion.h"
 
 #include "gltf_validator.h"
+#include "run_command.h"
 #include "test_images.h"
 
 #include <picojson.h>
@@ -15,13 +16,7 @@ namespace {
 std::string validatorJson(const std::string& file) {
     const std::string command = "node " + tarnwick_test::shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/validate.mjs") +
                                 " --json " + tarnwick_test::shellQuote(file) + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string output = tarnwick_test::runCommand(command, "").second;
     // The report is followed by the one-line summary.
     const size_t end = output.rfind('}');
     return end == std::string::npos ? std::string() : output.substr(0, end + 1);
