@@ -1,6 +1,5 @@
 // Peak memory of one writeGltf of the million-triangle scene, in a process of its own:
 // prints the resident peak after building the scene and after writing it.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,16 +9,9 @@
 
 #include "gltf/gltf_writer.h"
 #include "gltf_prepared_mesh.h"
+#include "peak_memory.h"
 
-namespace {
-
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-}  // namespace
+using tarnwick_bench::peakKilobytes;
 
 int main(int argc, char** argv) {
     const int outputBuffer = argc > 1 ? std::atoi(argv[1]) : 0;

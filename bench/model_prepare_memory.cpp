@@ -2,7 +2,6 @@
 //   model_prepare_memory COLUMNS ROWS
 // prints the resident set after building the grid and the peak during its
 // preparation (both from getrusage), and the preparation time.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -10,16 +9,9 @@
 
 #include "model/mesh_preparation.h"
 #include "model_grid.h"
+#include "peak_memory.h"
 
-namespace {
-
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-}  // namespace
+using tarnwick_bench::peakKilobytes;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
