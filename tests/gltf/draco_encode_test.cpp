@@ -38,6 +38,16 @@ std::unique_ptr<draco::Mesh> decode(const std::vector<std::uint8_t>& stream, boo
     return result.ok() ? std::move(result).value() : nullptr;
 }
 
+// The mesh encoded and its stream decoded again; null, with a failure, when either step fails.
+std::unique_ptr<draco::Mesh> encodeAndDecode(const std::shared_ptr<ovo::gltf::Mesh>& mesh) {
+    std::vector<std::uint8_t> stream;
+    if (!encodeDracoMesh(stream, mesh)) {
+        ADD_FAILURE() << "encodeDracoMesh failed";
+        return nullptr;
+    }
+    return decode(stream);
+}
+
 template <int N, typename T>
 std::array<T, N> valueAt(const draco::PointAttribute& attribute, draco::PointIndex point) {
     std::array<T, N> value{};
@@ -95,9 +105,7 @@ TEST(DracoEncode, AttributeIdsFollowTheFixedOrder) {
 
 TEST(DracoEncode, AttributeLayoutOfASkinnedMesh) {
     auto mesh = makeKeptMesh(makeGridMeshData(4), {true, true});
-    std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(encodeDracoMesh(stream, mesh));
-    auto decoded = decode(stream);
+    auto decoded = encodeAndDecode(mesh);
     ASSERT_TRUE(decoded);
     struct Row { const char* name; draco::GeometryAttribute::Type type; draco::DataType dataType; int components; bool normalized; };
     const Row rows[] = {
@@ -144,9 +152,7 @@ TEST(DracoEncode, DecodedMeshMatchesTheInput) {
     const int side = 24;
     const auto data = makeGridMeshData(side);
     auto mesh = makeKeptMesh(data, {true, true});
-    std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(encodeDracoMesh(stream, mesh));
-    auto decoded = decode(stream);
+    auto decoded = encodeAndDecode(mesh);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->num_faces(), data.indices.size() / 3);
     EXPECT_EQ(decoded->num_points(), static_cast<std::uint32_t>(side * side));
@@ -205,9 +211,7 @@ TEST(DracoEncode, IndexEntriesBeyondTheLastTriangleAreIgnored) {
     auto data = makeGridMeshData(3);
     data.indices.resize(7);
     auto mesh = makeKeptMesh(data);
-    std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(encodeDracoMesh(stream, mesh));
-    auto decoded = decode(stream);
+    auto decoded = encodeAndDecode(mesh);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->num_faces(), 2u);
 }
@@ -223,9 +227,7 @@ TEST(DracoEncode, EqualVerticesAreMerged) {
     ASSERT_EQ(data.indices[3 + 1], 4u);
     data.indices[3 + 1] = copy;
     auto mesh = makeKeptMesh(data);
-    std::vector<std::uint8_t> stream;
-    ASSERT_TRUE(encodeDracoMesh(stream, mesh));
-    auto decoded = decode(stream);
+    auto decoded = encodeAndDecode(mesh);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->num_points(), 9u);
 }
