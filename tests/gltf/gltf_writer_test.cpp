@@ -484,14 +484,29 @@ TEST(WriteGltf, PrettyTextWithCrLfLineBreaksOrCompact) {
     EXPECT_EQ(writer_test::parseJson(pretty).serialize(), writer_test::parseJson(compact).serialize());
 }
 
+// A change that leaves a scene unwritable, and what the one error line must name.
+struct SceneDamage {
+    const char* name;
+    std::function<void(ovo::Node& root)> damage;
+    const char* mentions;
+};
+
+// Writes the scene with the damage done: the write fails with one error line that names what
+// the row mentions, and leaves no file. Returns the error text.
+std::string expectOneLineAndNoFile(const std::shared_ptr<ovo::Node>& root, const SceneDamage& row) {
+    row.damage(*root);
+    Written w(root, options());
+    EXPECT_FALSE(w.result) << row.name;
+    EXPECT_THAT(w.errors, testing::HasSubstr(row.mentions)) << row.name;
+    EXPECT_EQ(std::count(w.errors.begin(), w.errors.end(), '\n'), 1) << row.name << ": " << w.errors;
+    EXPECT_TRUE(fs::is_empty(w.folder.path())) << row.name;
+    return w.errors;
+}
+
 TEST(WriteGltf, NumbersThatAreNotFiniteFailWithOneLineAndNoFile) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const struct {
-        const char* name;
-        std::function<void(ovo::Node& root)> damage;
-        const char* mentions;
-    } rows[] = {
+    const SceneDamage rows[] = {
         {"translation", [&](ovo::Node& r) {
              r.getChildren()[0]->getTransform()->setTRS({nan, 0, 0}, glm::quat(1, 0, 0, 0), {1, 1, 1});
          }, "translation of node \"cube\""},
@@ -513,23 +528,13 @@ TEST(WriteGltf, NumbersThatAreNotFiniteFailWithOneLineAndNoFile) {
          "emissiveFactor"},
     };
     for (const auto& row : rows) {
-        auto root = oneMeshScene();
-        row.damage(*root);
-        Written w(root, options());
-        EXPECT_FALSE(w.result) << row.name;
-        EXPECT_THAT(w.errors, testing::HasSubstr(row.mentions)) << row.name;
-        EXPECT_THAT(w.errors, testing::StartsWith("Error: ")) << row.name;
-        EXPECT_EQ(std::count(w.errors.begin(), w.errors.end(), '\n'), 1) << row.name << ": " << w.errors;
-        EXPECT_TRUE(fs::is_empty(w.folder.path())) << row.name;
+        const std::string errors = expectOneLineAndNoFile(oneMeshScene(), row);
+        EXPECT_THAT(errors, testing::StartsWith("Error: ")) << row.name;
     }
 }
 
 TEST(WriteGltf, JointsAndTargetsOutsideTheTreeFailWithOneLineAndNoFile) {
-    const struct {
-        const char* name;
-        std::function<void(ovo::Node& root)> damage;
-        const char* mentions;
-    } rows[] = {
+    const SceneDamage rows[] = {
         {"joint", [](ovo::Node& r) { r.getSkins()[0]->joints.push_back(makeNode("toe", "|hip|leg|toe")); },
          "Joint \"|hip|leg|toe\" of skin \"hip\""},
         {"animation target", [](ovo::Node& r) {
@@ -538,15 +543,7 @@ TEST(WriteGltf, JointsAndTargetsOutsideTheTreeFailWithOneLineAndNoFile) {
         {"key times", [](ovo::Node& r) { r.getAnimations()[0]->instructions[0]->paths[0]->curves.erase("k"); },
          "has no curve \"k\""},
     };
-    for (const auto& row : rows) {
-        auto root = skinnedAnimatedScene();
-        row.damage(*root);
-        Written w(root, options());
-        EXPECT_FALSE(w.result) << row.name;
-        EXPECT_THAT(w.errors, testing::HasSubstr(row.mentions)) << row.name;
-        EXPECT_EQ(std::count(w.errors.begin(), w.errors.end(), '\n'), 1) << row.name << ": " << w.errors;
-        EXPECT_TRUE(fs::is_empty(w.folder.path())) << row.name;
-    }
+    for (const auto& row : rows) expectOneLineAndNoFile(skinnedAnimatedScene(), row);
 }
 
 TEST(WriteGltf, UnwritableDocumentGivesItsMessage) {
