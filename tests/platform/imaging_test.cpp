@@ -24,6 +24,14 @@ void writeSpecialTiff(const std::string& path, const std::string& kind) {
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    // One 8-bit sample a pixel, for the palette and the inverted gray kinds.
+    auto writeGrayRows = [&] {
+        for (uint32_t y = 0; y < h; ++y) {
+            std::vector<uint8_t> row(w);
+            for (uint32_t x = 0; x < w; ++x) row[x] = uint8_t(x * 40 + y);
+            TIFFWriteScanline(t, row.data(), y, 0);
+        }
+    };
     if (kind == "palette") {
         std::vector<uint16_t> r(256), g(256), b(256);
         for (int i = 0; i < 256; ++i) r[i] = uint16_t(i * 257), g[i] = uint16_t((255 - i) * 257), b[i] = uint16_t(128 * 257);
@@ -31,20 +39,12 @@ void writeSpecialTiff(const std::string& path, const std::string& kind) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
-        for (uint32_t y = 0; y < h; ++y) {
-            std::vector<uint8_t> row(w);
-            for (uint32_t x = 0; x < w; ++x) row[x] = uint8_t(x * 40 + y);
-            TIFFWriteScanline(t, row.data(), y, 0);
-        }
+        writeGrayRows();
     } else if (kind == "miniswhite") {
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        for (uint32_t y = 0; y < h; ++y) {
-            std::vector<uint8_t> row(w);
-            for (uint32_t x = 0; x < w; ++x) row[x] = uint8_t(x * 40 + y);
-            TIFFWriteScanline(t, row.data(), y, 0);
-        }
+        writeGrayRows();
     } else if (kind == "16-bit") {
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));

@@ -29,28 +29,31 @@ struct Pixels {
     std::vector<std::uint8_t> data;
 };
 
-// A pattern in which neighbouring pixels and channels differ, so a shifted row or swapped
-// channel shows.
-inline Pixels pattern(int width, int height, int channels) {
+// An image whose every sample is value(x, y, channel), cut to 8 bits.
+template <typename Value>
+Pixels generated(int width, int height, int channels, Value value) {
     Pixels p{width, height, channels, std::vector<std::uint8_t>(size_t(width) * height * channels)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                p.data[(size_t(y) * width + x) * channels + c] =
-                    static_cast<std::uint8_t>((x * 37 + y * 91 + c * 53 + (c == 3 ? 128 : 0)) & 0xFF);
+                p.data[(size_t(y) * width + x) * channels + c] = static_cast<std::uint8_t>(value(x, y, c));
     return p;
+}
+
+// A pattern in which neighbouring pixels and channels differ, so a shifted row or swapped
+// channel shows.
+inline Pixels pattern(int width, int height, int channels) {
+    return generated(width, height, channels, [](int x, int y, int c) {
+        return (x * 37 + y * 91 + c * 53 + (c == 3 ? 128 : 0)) & 0xFF;
+    });
 }
 
 // A smooth ramp with a different level per channel, for lossy formats: a swapped channel
 // or a shifted row still shows, but block coding has little to lose.
 inline Pixels ramp(int width, int height, int channels) {
-    Pixels p{width, height, channels, std::vector<std::uint8_t>(size_t(width) * height * channels)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < channels; ++c)
-                p.data[(size_t(y) * width + x) * channels + c] =
-                    static_cast<std::uint8_t>(20 + c * 55 + (x * 60) / width + (y * 40) / height);
-    return p;
+    return generated(width, height, channels, [width, height](int x, int y, int c) {
+        return 20 + c * 55 + (x * 60) / width + (y * 40) / height;
+    });
 }
 
 inline Pixels uniform(int width, int height, std::vector<std::uint8_t> colour) {
