@@ -23,24 +23,13 @@ constexpr AccessorLayout kWeightLayout{"VEC4", kComponentFloat, 4, kTargetArrayB
 
 constexpr int kInfluencesPerVertex = 4;
 
-std::vector<float> flatten(const std::vector<glm::vec3>& vectors) {
+// The components of every vector, one vector after the other.
+template <glm::length_t L, glm::qualifier Q>
+std::vector<float> flatten(const std::vector<glm::vec<L, float, Q>>& vectors) {
     std::vector<float> flat;
-    flat.reserve(vectors.size() * 3);
-    for (const auto& v : vectors) {
-        flat.push_back(v.x);
-        flat.push_back(v.y);
-        flat.push_back(v.z);
-    }
-    return flat;
-}
-
-std::vector<float> flatten(const std::vector<glm::vec2>& vectors) {
-    std::vector<float> flat;
-    flat.reserve(vectors.size() * 2);
-    for (const auto& v : vectors) {
-        flat.push_back(v.x);
-        flat.push_back(v.y);
-    }
+    flat.reserve(vectors.size() * L);
+    for (const auto& v : vectors)
+        for (glm::length_t c = 0; c < L; ++c) flat.push_back(v[c]);
     return flat;
 }
 
