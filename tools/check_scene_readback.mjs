@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { VRMLoaderPlugin } from '@pixiv/three-vrm';
 import { NodeIO } from '@gltf-transform/core';
+import { textureErrors, printError as originalError } from './three_in_node.mjs';
 
 const file = process.argv[2];
 const outFile = process.argv[3];
@@ -19,14 +20,7 @@ if (!file) {
   process.exit(2);
 }
 
-let textureErrors = 0;
-const originalError = console.error;
-console.error = (...args) => {
-  if (String(args[0]).includes("Couldn't load texture")) textureErrors++;
-  else originalError(...args);
-};
 console.warn = (...args) => originalError(...args);
-globalThis.self ??= globalThis;
 
 function readWithThree(bytes) {
   const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);

@@ -8,19 +8,13 @@
 import fs from 'node:fs';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { VRMLoaderPlugin } from '@pixiv/three-vrm';
+import { textureErrors, printError as originalError } from './three_in_node.mjs';
 
 const file = process.argv[2];
 if (!file) {
   console.error('usage: node tools/vrm_humanoid.mjs FILE.vrm');
   process.exit(2);
 }
-
-let textureErrors = 0;
-const originalError = console.error;
-console.error = (...args) => {
-  if (String(args[0]).includes("Couldn't load texture")) textureErrors++;
-  else originalError(...args);
-};
 
 // three-vrm's renaming of VRM 0.x thumb bones, reversed.
 const toVrm0 = {
@@ -29,10 +23,6 @@ const toVrm0 = {
   rightThumbMetacarpal: 'rightThumbProximal',
   rightThumbProximal: 'rightThumbIntermediate',
 };
-
-// GLTFLoader reaches the browser's global object as `self` when it turns embedded images into
-// object URLs; Node.js names it globalThis.
-globalThis.self ??= globalThis;
 
 const bytes = fs.readFileSync(file);
 const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
