@@ -56,6 +56,68 @@ std::vector<int> componentIndices(const MObject& component, host::ComponentData:
     return indices;
 }
 
+// What the mesh iterators share: each walks a list of vertex or face indices, read once when it is
+// made, with a position in that list.
+
+// The indices an iterator walks over a mesh: those of the component, or all for a null component.
+// A missing mesh is an invalid parameter and leaves nothing to walk.
+std::vector<int> indicesToWalk(const host::MeshGeometry* geometry, const MObject& component,
+                               host::ComponentData::Kind kind, MStatus* ReturnStatus)
+{
+    if (!geometry) {
+        setStatus(ReturnStatus, MStatus::kInvalidParameter);
+        return {};
+    }
+    const std::size_t count =
+        kind == host::ComponentData::Kind::Face ? geometry->faceCounts.size() : geometry->points.size();
+    std::vector<int> indices = componentIndices(component, kind, count);
+    setStatus(ReturnStatus, MStatus::kSuccess);
+    return indices;
+}
+
+// Moves to the next item; fails once the walk is done.
+MStatus stepOn(const std::vector<int>& indices, unsigned int& position)
+{
+    if (position >= indices.size())
+        return MStatus::kFailure;
+    ++position;
+    return MStatus::kSuccess;
+}
+
+// The index at the position, or -1 (a failure) once the walk is done.
+int indexAt(const std::vector<int>& indices, unsigned int position, MStatus* ReturnStatus)
+{
+    if (position >= indices.size()) {
+        setStatus(ReturnStatus, MStatus::kFailure);
+        return -1;
+    }
+    setStatus(ReturnStatus, MStatus::kSuccess);
+    return indices[position];
+}
+
+// A one-index component for the item at the position, or a null object once the walk is done.
+MObject componentAt(const std::vector<int>& indices, unsigned int position, host::ComponentData::Kind kind,
+                    MStatus* ReturnStatus)
+{
+    const int index = indexAt(indices, position, ReturnStatus);
+    if (index < 0)
+        return MObject();
+    return MObject(std::make_shared<host::ComponentData>(kind, std::vector<int>{index}));
+}
+
+// The point of the vertex at the position. kWorld needs the DAG path the iterator was made over.
+MPoint pointAt(const host::MeshGeometry* geometry, const std::vector<int>& indices, unsigned int position,
+               const MDagPath* path, MSpace::Space space, MStatus* ReturnStatus)
+{
+    if (position >= indices.size() || (space == MSpace::kWorld && !path)) {
+        setStatus(ReturnStatus, MStatus::kFailure);
+        return MPoint();
+    }
+    setStatus(ReturnStatus, MStatus::kSuccess);
+    const host::Double3 p = host::pointInSpace(geometry->points[indices[position]], path, space);
+    return MPoint(p[0], p[1], p[2]);
+}
+
 } // namespace
 
 // ---- MFnMesh ----
@@ -316,24 +378,15 @@ MStatus MFnMesh::load(MStatus* ReturnStatus)
 // ---- MItMeshVertex ----
 
 MItMeshVertex::MItMeshVertex(const MDagPath& path, MObject component, MStatus* ReturnStatus)
-    : geometry_(host::geometryOf(path.node())), path_(path), hasPath_(true)
+    : geometry_(host::geometryOf(path.node())), path_(path), hasPath_(true),
+      indices_(indicesToWalk(geometry_.get(), component, host::ComponentData::Kind::Vertex, ReturnStatus))
 {
-    if (!geometry_) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return;
-    }
-    indices_ = componentIndices(component, host::ComponentData::Kind::Vertex, geometry_->points.size());
-    setStatus(ReturnStatus, MStatus::kSuccess);
 }
 
-MItMeshVertex::MItMeshVertex(const MObject& mesh, MStatus* ReturnStatus) : geometry_(host::geometryOf(mesh))
+MItMeshVertex::MItMeshVertex(const MObject& mesh, MStatus* ReturnStatus)
+    : geometry_(host::geometryOf(mesh)),
+      indices_(indicesToWalk(geometry_.get(), MObject(), host::ComponentData::Kind::Vertex, ReturnStatus))
 {
-    if (!geometry_) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return;
-    }
-    indices_ = componentIndices(MObject(), host::ComponentData::Kind::Vertex, geometry_->points.size());
-    setStatus(ReturnStatus, MStatus::kSuccess);
 }
 
 bool MItMeshVertex::isDone(MStatus* ReturnStatus) const
@@ -342,13 +395,7 @@ bool MItMeshVertex::isDone(MStatus* ReturnStatus) const
     return position_ >= indices_.size();
 }
 
-MStatus MItMeshVertex::next()
-{
-    if (isDone())
-        return MStatus::kFailure;
-    ++position_;
-    return MStatus::kSuccess;
-}
+MStatus MItMeshVertex::next() { return stepOn(indices_, position_); }
 
 MStatus MItMeshVertex::reset()
 {
@@ -362,47 +409,29 @@ int MItMeshVertex::count(MStatus* ReturnStatus) const
     return geometry_ ? static_cast<int>(geometry_->points.size()) : 0;
 }
 
-int MItMeshVertex::index(MStatus* ReturnStatus) const
-{
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return -1;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return indices_[position_];
-}
+int MItMeshVertex::index(MStatus* ReturnStatus) const { return indexAt(indices_, position_, ReturnStatus); }
 
 MObject MItMeshVertex::currentItem(MStatus* ReturnStatus) const
 {
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return MObject();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return MObject(std::make_shared<host::ComponentData>(host::ComponentData::Kind::Vertex,
-                                                         std::vector<int>{indices_[position_]}));
+    return componentAt(indices_, position_, host::ComponentData::Kind::Vertex, ReturnStatus);
 }
 
 MPoint MItMeshVertex::position(MSpace::Space space, MStatus* ReturnStatus) const
 {
-    if (isDone() || (space == MSpace::kWorld && !hasPath_)) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return MPoint();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    const host::Double3 p =
-        host::pointInSpace(geometry_->points[indices_[position_]], hasPath_ ? &path_ : nullptr, space);
-    return MPoint(p[0], p[1], p[2]);
+    return pointAt(geometry_.get(), indices_, position_, hasPath_ ? &path_ : nullptr, space, ReturnStatus);
 }
 
 // ---- MItMeshPolygon ----
 
 namespace {
-std::vector<int> faceStarts(const host::MeshGeometry& g)
+// Nothing for a missing mesh.
+std::vector<int> faceStarts(const host::MeshGeometry* g)
 {
     std::vector<int> starts;
+    if (!g)
+        return starts;
     int start = 0;
-    for (int c : g.faceCounts) {
+    for (int c : g->faceCounts) {
         starts.push_back(start);
         start += c;
     }
@@ -411,26 +440,17 @@ std::vector<int> faceStarts(const host::MeshGeometry& g)
 } // namespace
 
 MItMeshPolygon::MItMeshPolygon(const MDagPath& path, MObject component, MStatus* ReturnStatus)
-    : geometry_(host::geometryOf(path.node()))
+    : geometry_(host::geometryOf(path.node())),
+      faces_(indicesToWalk(geometry_.get(), component, host::ComponentData::Kind::Face, ReturnStatus)),
+      faceStart_(faceStarts(geometry_.get()))
 {
-    if (!geometry_) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return;
-    }
-    faces_ = componentIndices(component, host::ComponentData::Kind::Face, geometry_->faceCounts.size());
-    faceStart_ = faceStarts(*geometry_);
-    setStatus(ReturnStatus, MStatus::kSuccess);
 }
 
-MItMeshPolygon::MItMeshPolygon(const MObject& mesh, MStatus* ReturnStatus) : geometry_(host::geometryOf(mesh))
+MItMeshPolygon::MItMeshPolygon(const MObject& mesh, MStatus* ReturnStatus)
+    : geometry_(host::geometryOf(mesh)),
+      faces_(indicesToWalk(geometry_.get(), MObject(), host::ComponentData::Kind::Face, ReturnStatus)),
+      faceStart_(faceStarts(geometry_.get()))
 {
-    if (!geometry_) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return;
-    }
-    faces_ = componentIndices(MObject(), host::ComponentData::Kind::Face, geometry_->faceCounts.size());
-    faceStart_ = faceStarts(*geometry_);
-    setStatus(ReturnStatus, MStatus::kSuccess);
 }
 
 bool MItMeshPolygon::isDone(MStatus* ReturnStatus) const
@@ -439,13 +459,7 @@ bool MItMeshPolygon::isDone(MStatus* ReturnStatus) const
     return position_ >= faces_.size();
 }
 
-MStatus MItMeshPolygon::next()
-{
-    if (isDone())
-        return MStatus::kFailure;
-    ++position_;
-    return MStatus::kSuccess;
-}
+MStatus MItMeshPolygon::next() { return stepOn(faces_, position_); }
 
 MStatus MItMeshPolygon::reset()
 {
@@ -461,23 +475,13 @@ unsigned int MItMeshPolygon::count(MStatus* ReturnStatus) const
 
 unsigned int MItMeshPolygon::index(MStatus* ReturnStatus) const
 {
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return 0;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<unsigned int>(faces_[position_]);
+    const int face = indexAt(faces_, position_, ReturnStatus);
+    return face < 0 ? 0u : static_cast<unsigned int>(face);
 }
 
 MObject MItMeshPolygon::currentItem(MStatus* ReturnStatus) const
 {
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return MObject();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return MObject(std::make_shared<host::ComponentData>(host::ComponentData::Kind::Face,
-                                                         std::vector<int>{faces_[position_]}));
+    return componentAt(faces_, position_, host::ComponentData::Kind::Face, ReturnStatus);
 }
 
 unsigned int MItMeshPolygon::polygonVertexCount(MStatus* ReturnStatus) const
@@ -575,28 +579,25 @@ MStatus MItMeshPolygon::getUV(int corner, float uv[2], const MString* uvSet) con
 
 MItGeometry::MItGeometry(const MDagPath& path, MStatus* ReturnStatus) : path_(path), hasPath_(true)
 {
-    init(host::geometryOf(path.node()), nullptr);
-    setStatus(ReturnStatus, geometry_ ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    init(host::geometryOf(path.node()), nullptr, ReturnStatus);
 }
 
 MItGeometry::MItGeometry(const MDagPath& path, MObject& component, MStatus* ReturnStatus) : path_(path), hasPath_(true)
 {
-    init(host::geometryOf(path.node()), &component);
-    setStatus(ReturnStatus, geometry_ ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    init(host::geometryOf(path.node()), &component, ReturnStatus);
 }
 
 MItGeometry::MItGeometry(MObject& shapeOrData, MStatus* ReturnStatus)
 {
-    init(host::geometryOf(shapeOrData), nullptr);
-    setStatus(ReturnStatus, geometry_ ? MStatus::kSuccess : MStatus::kInvalidParameter);
+    init(host::geometryOf(shapeOrData), nullptr, ReturnStatus);
 }
 
-void MItGeometry::init(const std::shared_ptr<const host::MeshGeometry>& geometry, const MObject* component)
+void MItGeometry::init(const std::shared_ptr<const host::MeshGeometry>& geometry, const MObject* component,
+                       MStatus* ReturnStatus)
 {
     geometry_ = geometry;
-    if (geometry_)
-        indices_ = componentIndices(component ? *component : MObject(), host::ComponentData::Kind::Vertex,
-                                    geometry_->points.size());
+    indices_ = indicesToWalk(geometry_.get(), component ? *component : MObject(), host::ComponentData::Kind::Vertex,
+                             ReturnStatus);
 }
 
 bool MItGeometry::isDone(MStatus* ReturnStatus) const
@@ -605,13 +606,7 @@ bool MItGeometry::isDone(MStatus* ReturnStatus) const
     return position_ >= indices_.size();
 }
 
-MStatus MItGeometry::next()
-{
-    if (isDone())
-        return MStatus::kFailure;
-    ++position_;
-    return MStatus::kSuccess;
-}
+MStatus MItGeometry::next() { return stepOn(indices_, position_); }
 
 MStatus MItGeometry::reset()
 {
@@ -619,15 +614,7 @@ MStatus MItGeometry::reset()
     return MStatus::kSuccess;
 }
 
-int MItGeometry::index(MStatus* ReturnStatus) const
-{
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return -1;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return indices_[position_];
-}
+int MItGeometry::index(MStatus* ReturnStatus) const { return indexAt(indices_, position_, ReturnStatus); }
 
 int MItGeometry::count(MStatus* ReturnStatus) const
 {
@@ -637,23 +624,10 @@ int MItGeometry::count(MStatus* ReturnStatus) const
 
 MObject MItGeometry::currentItem(MStatus* ReturnStatus) const
 {
-    if (isDone()) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return MObject();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return MObject(std::make_shared<host::ComponentData>(host::ComponentData::Kind::Vertex,
-                                                         std::vector<int>{indices_[position_]}));
+    return componentAt(indices_, position_, host::ComponentData::Kind::Vertex, ReturnStatus);
 }
 
 MPoint MItGeometry::position(MSpace::Space space, MStatus* ReturnStatus) const
 {
-    if (isDone() || (space == MSpace::kWorld && !hasPath_)) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return MPoint();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    const host::Double3 p =
-        host::pointInSpace(geometry_->points[indices_[position_]], hasPath_ ? &path_ : nullptr, space);
-    return MPoint(p[0], p[1], p[2]);
+    return pointAt(geometry_.get(), indices_, position_, hasPath_ ? &path_ : nullptr, space, ReturnStatus);
 }

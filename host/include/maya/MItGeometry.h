@@ -30,7 +30,8 @@ public:
     MPoint position(MSpace::Space space = MSpace::kObject, MStatus* ReturnStatus = nullptr) const;
 
 private:
-    void init(const std::shared_ptr<const host::MeshGeometry>& geometry, const MObject* component);
+    void init(const std::shared_ptr<const host::MeshGeometry>& geometry, const MObject* component,
+              MStatus* ReturnStatus);
 
     std::shared_ptr<const host::MeshGeometry> geometry_;
     MDagPath path_;
