@@ -24,8 +24,9 @@ void writeSpecialTiff(const std::string& path, const std::string& kind) {
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-    // One 8-bit sample a pixel, for the palette and the inverted gray kinds.
-    auto writeGrayRows = [&] {
+    // One 8-bit sample a pixel (a palette index or a gray level), for the palette and the inverted
+    // gray kinds.
+    auto writeEightBitRows = [&] {
         for (uint32_t y = 0; y < h; ++y) {
             std::vector<uint8_t> row(w);
             for (uint32_t x = 0; x < w; ++x) row[x] = uint8_t(x * 40 + y);
@@ -39,12 +40,12 @@ void writeSpecialTiff(const std::string& path, const std::string& kind) {
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
-        writeGrayRows();
+        writeEightBitRows();
     } else if (kind == "miniswhite") {
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        writeGrayRows();
+        writeEightBitRows();
     } else if (kind == "16-bit") {
         TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
