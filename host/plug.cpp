@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace host {
 
@@ -86,15 +87,36 @@ bool readable(const MPlug& p)
     return (s == PlugShape::Leaf || s == PlugShape::Element) && info->type != AttributeType::Message;
 }
 
-MStatus readNumber(const MPlug& p, double& out)
+// Reads the plug's value when it holds a Held (a number, a string).
+template <typename Held>
+MStatus readHeld(const MPlug& p, Held& out)
 {
     if (!readable(p))
         return MStatus::kInvalidParameter;
     const host::Value v = host::currentScene().evaluate(host::refOf(p));
-    if (!std::holds_alternative<double>(v))
+    if (!std::holds_alternative<Held>(v))
         return MStatus::kInvalidParameter;
-    out = std::get<double>(v);
+    out = std::get<Held>(v);
     return MStatus::kSuccess;
+}
+
+// Reads a Held as readHeld does and stores it converted; the value is left as it was on failure.
+template <typename Held, typename T, typename Convert>
+MStatus readConverted(const MPlug& p, T& value, Convert convert)
+{
+    Held held;
+    const MStatus s = readHeld(p, held);
+    if (s)
+        value = convert(held);
+    return s;
+}
+
+// Truncated toward zero and held to the integer type's range.
+template <typename Int>
+Int truncatedTo(double v)
+{
+    return static_cast<Int>(std::max(static_cast<double>(std::numeric_limits<Int>::min()),
+                                     std::min(static_cast<double>(std::numeric_limits<Int>::max()), std::trunc(v))));
 }
 
 template <typename T>
@@ -368,51 +390,23 @@ MPlug MPlug::source(MStatus* ReturnStatus) const
 
 MStatus MPlug::getValue(bool& value) const
 {
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = v != 0.0;
-    return s;
+    return readConverted<double>(*this, value, [](double v) { return v != 0.0; });
 }
 
-MStatus MPlug::getValue(int& value) const
-{
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, std::trunc(v))));
-    return s;
-}
+MStatus MPlug::getValue(int& value) const { return readConverted<double>(*this, value, truncatedTo<int>); }
 
-MStatus MPlug::getValue(short& value) const
-{
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = static_cast<short>(std::max(-32768.0, std::min(32767.0, std::trunc(v))));
-    return s;
-}
+MStatus MPlug::getValue(short& value) const { return readConverted<double>(*this, value, truncatedTo<short>); }
 
 MStatus MPlug::getValue(float& value) const
 {
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = static_cast<float>(v);
-    return s;
+    return readConverted<double>(*this, value, [](double v) { return static_cast<float>(v); });
 }
 
-MStatus MPlug::getValue(double& value) const { return readNumber(*this, value); }
+MStatus MPlug::getValue(double& value) const { return readHeld(*this, value); }
 
 MStatus MPlug::getValue(MString& value) const
 {
-    if (!readable(*this))
-        return MStatus::kInvalidParameter;
-    const host::Value v = host::currentScene().evaluate(host::refOf(*this));
-    if (!std::holds_alternative<std::string>(v))
-        return MStatus::kInvalidParameter;
-    value = MString(std::get<std::string>(v));
-    return MStatus::kSuccess;
+    return readConverted<std::string>(*this, value, [](const std::string& v) { return MString(v); });
 }
 
 MStatus MPlug::getValue(MObject& value) const
@@ -436,29 +430,17 @@ MStatus MPlug::getValue(MObject& value) const
 
 MStatus MPlug::getValue(MDistance& value) const
 {
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = MDistance(v, MDistance::kCentimeters);
-    return s;
+    return readConverted<double>(*this, value, [](double v) { return MDistance(v, MDistance::kCentimeters); });
 }
 
 MStatus MPlug::getValue(MAngle& value) const
 {
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = MAngle(v, MAngle::kRadians);
-    return s;
+    return readConverted<double>(*this, value, [](double v) { return MAngle(v, MAngle::kRadians); });
 }
 
 MStatus MPlug::getValue(MTime& value) const
 {
-    double v;
-    const MStatus s = readNumber(*this, v);
-    if (s)
-        value = MTime(v, MTime::kSeconds);
-    return s;
+    return readConverted<double>(*this, value, [](double v) { return MTime(v, MTime::kSeconds); });
 }
 
 bool MPlug::asBool(MStatus* ReturnStatus) const { return readAs<bool>(*this, ReturnStatus); }

@@ -59,6 +59,47 @@ TEST_F(ApiPlug, MissingAttributeGivesANullPlugWhoseReadsFail)
     EXPECT_TRUE(fn.hasAttribute("transparency"));
 }
 
+// Integer reads truncate toward zero and hold the number to the type's range.
+TEST_F(ApiPlug, NumbersReadAsIntegersTruncateAndStayInRange)
+{
+    struct Row {
+        double stored;
+        int asInt;
+        short asShort;
+        bool asBool;
+    };
+    const Row rows[] = {
+        {2.9, 2, 2, true},
+        {-2.9, -2, -2, true},
+        {0.0, 0, 0, false},
+        {0.25, 0, 0, true},
+        {40000.0, 40000, 32767, true},
+        {-40000.0, -40000, -32768, true},
+        {1e12, 2147483647, 32767, true},
+        {-1e12, -2147483647 - 1, -32768, true},
+    };
+    host::createNode("lambert", "lambert2");
+    MFnDependencyNode fn(MObject(host::node("lambert2")));
+    for (const Row& row : rows) {
+        host::setAttr("lambert2.colorR", row.stored);
+        MPlug plug = fn.findPlug("colorR", true);
+        int i = 7;
+        short h = 7;
+        bool b = !row.asBool;
+        EXPECT_TRUE(plug.getValue(i));
+        EXPECT_TRUE(plug.getValue(h));
+        EXPECT_TRUE(plug.getValue(b));
+        EXPECT_EQ(i, row.asInt) << row.stored;
+        EXPECT_EQ(h, row.asShort) << row.stored;
+        EXPECT_EQ(b, row.asBool) << row.stored;
+        EXPECT_EQ(plug.asInt(), row.asInt) << row.stored;
+        EXPECT_EQ(plug.asShort(), row.asShort) << row.stored;
+    }
+    int kept = 7;
+    EXPECT_FALSE(fn.findPlug("color", true).getValue(kept)) << "a compound has no single value";
+    EXPECT_EQ(kept, 7) << "a failed read leaves the value as it was";
+}
+
 TEST_F(ApiPlug, ConnectedToGivesSourcesAndDestinations)
 {
     host::createNode("file", "file1");
