@@ -55,6 +55,28 @@ double unitsPerSecond(MTime::Unit unit)
     }
 }
 
+// Stores a unit the conversions know (one with a factor); any other is an invalid parameter.
+template <typename Unit>
+MStatus storeKnownUnit(Unit& slot, Unit unit, double factor)
+{
+    if (factor == 0.0)
+        return MStatus::kInvalidParameter;
+    slot = unit;
+    return MStatus::kSuccess;
+}
+
+// A value given in one unit, in another, by the size of each in a common base unit; an unknown
+// unit (no size) is an invalid parameter and reads 0.
+double convertedBySize(double value, double fromSize, double toSize, bool sameUnit, MStatus* ReturnStatus)
+{
+    if (toSize == 0.0 || fromSize == 0.0) {
+        setStatus(ReturnStatus, MStatus::kInvalidParameter);
+        return 0.0;
+    }
+    setStatus(ReturnStatus, MStatus::kSuccess);
+    return sameUnit ? value : value * fromSize / toSize;
+}
+
 MAngle::Unit angleUIUnit = MAngle::kDegrees;
 MTime::Unit timeUIUnit = MTime::kFilm;
 
@@ -62,33 +84,18 @@ MTime::Unit timeUIUnit = MTime::kFilm;
 
 // ---- MDistance ----
 
-MStatus MDistance::setUnit(Unit unit)
-{
-    if (centimetresPer(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    unit_ = unit;
-    return MStatus::kSuccess;
-}
+MStatus MDistance::setUnit(Unit unit) { return storeKnownUnit(unit_, unit, centimetresPer(unit)); }
 
 double MDistance::as(Unit unit, MStatus* ReturnStatus) const
 {
-    const double to = centimetresPer(unit), from = centimetresPer(unit_);
-    if (to == 0.0 || from == 0.0) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return 0.0;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return unit == unit_ ? value_ : value_ * from / to;
+    return convertedBySize(value_, centimetresPer(unit_), centimetresPer(unit), unit == unit_, ReturnStatus);
 }
 
 MDistance::Unit MDistance::uiUnit() { return static_cast<Unit>(host::currentScene().linearUnit); }
 
 MStatus MDistance::setUIUnit(Unit unit)
 {
-    if (centimetresPer(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    host::currentScene().linearUnit = static_cast<host::LinearUnit>(unit);
-    return MStatus::kSuccess;
+    return storeKnownUnit(host::currentScene().linearUnit, static_cast<host::LinearUnit>(unit), centimetresPer(unit));
 }
 
 double MDistance::internalToUI(double internalValue) { return MDistance(internalValue, kCentimeters).as(uiUnit()); }
@@ -97,34 +104,16 @@ double MDistance::uiToInternal(double uiValue) { return MDistance(uiValue, uiUni
 
 // ---- MAngle ----
 
-MStatus MAngle::setUnit(Unit unit)
-{
-    if (radiansPer(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    unit_ = unit;
-    return MStatus::kSuccess;
-}
+MStatus MAngle::setUnit(Unit unit) { return storeKnownUnit(unit_, unit, radiansPer(unit)); }
 
 double MAngle::as(Unit unit, MStatus* ReturnStatus) const
 {
-    const double to = radiansPer(unit), from = radiansPer(unit_);
-    if (to == 0.0 || from == 0.0) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return 0.0;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return unit == unit_ ? value_ : value_ * from / to;
+    return convertedBySize(value_, radiansPer(unit_), radiansPer(unit), unit == unit_, ReturnStatus);
 }
 
 MAngle::Unit MAngle::uiUnit() { return angleUIUnit; }
 
-MStatus MAngle::setUIUnit(Unit unit)
-{
-    if (radiansPer(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    angleUIUnit = unit;
-    return MStatus::kSuccess;
-}
+MStatus MAngle::setUIUnit(Unit unit) { return storeKnownUnit(angleUIUnit, unit, radiansPer(unit)); }
 
 double MAngle::internalToUI(double internalValue) { return MAngle(internalValue, kRadians).as(uiUnit()); }
 
@@ -154,13 +143,7 @@ MTime::MTime() : unit_(uiUnit()) {}
 
 MTime::MTime(double value, Unit unit) : value_(value), unit_(secondsPerUnit(unit) > 0.0 ? unit : kSeconds) {}
 
-MStatus MTime::setUnit(Unit unit)
-{
-    if (secondsPerUnit(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    unit_ = unit;
-    return MStatus::kSuccess;
-}
+MStatus MTime::setUnit(Unit unit) { return storeKnownUnit(unit_, unit, secondsPerUnit(unit)); }
 
 double MTime::asUnits(Unit unit) const
 {
@@ -180,10 +163,4 @@ bool MTime::operator<(const MTime& o) const { return asUnits(kSeconds) < o.asUni
 
 MTime::Unit MTime::uiUnit() { return timeUIUnit; }
 
-MStatus MTime::setUIUnit(Unit unit)
-{
-    if (secondsPerUnit(unit) == 0.0)
-        return MStatus::kInvalidParameter;
-    timeUIUnit = unit;
-    return MStatus::kSuccess;
-}
+MStatus MTime::setUIUnit(Unit unit) { return storeKnownUnit(timeUIUnit, unit, secondsPerUnit(unit)); }
