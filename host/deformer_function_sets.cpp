@@ -37,15 +37,30 @@ std::vector<std::pair<unsigned, NodePtr>> outputShapes(const NodePtr& deformer)
     return result;
 }
 
-float envelopeOf(const NodePtr& n, MStatus* ReturnStatus)
+// The deformer's output shapes, in the order of their "outputGeometry" elements.
+MStatus getOutputShapes(const NodePtr& deformer, MObjectArray& objects)
+{
+    objects.clear();
+    if (!deformer)
+        return MStatus::kFailure;
+    for (const auto& out : outputShapes(deformer))
+        objects.append(MObject(out.second));
+    return MStatus::kSuccess;
+}
+
+// A number of the deformer, evaluated, as a float; a failure with 0 when there is no deformer.
+float numberOf(const NodePtr& n, const char* attribute, std::vector<unsigned> indices, MStatus* ReturnStatus)
 {
     if (!n) {
         setStatus(ReturnStatus, MStatus::kFailure);
         return 0.0f;
     }
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<float>(host::currentScene().evaluateNumber(PlugRef{n, PlugKey{attr(n, "envelope"), {}}}));
+    return static_cast<float>(
+        host::currentScene().evaluateNumber(PlugRef{n, PlugKey{attr(n, attribute), std::move(indices)}}));
 }
+
+float envelopeOf(const NodePtr& n, MStatus* ReturnStatus) { return numberOf(n, "envelope", {}, ReturnStatus); }
 
 MStatus setEnvelopeOf(const NodePtr& n, float envelope)
 {
@@ -95,13 +110,7 @@ MStatus MFnGeometryFilter::getInputGeometry(MObjectArray& objects) const
 
 MStatus MFnGeometryFilter::getOutputGeometry(MObjectArray& objects) const
 {
-    objects.clear();
-    auto n = host::nodeOf(object_);
-    if (!n)
-        return MStatus::kFailure;
-    for (const auto& out : outputShapes(n))
-        objects.append(MObject(out.second));
-    return MStatus::kSuccess;
+    return getOutputShapes(host::nodeOf(object_), objects);
 }
 
 MObject MFnGeometryFilter::inputShapeAtIndex(unsigned int index, MStatus* ReturnStatus) const
@@ -298,13 +307,7 @@ MFnBlendShapeDeformer::MFnBlendShapeDeformer(const MObject& object, MStatus* Ret
 
 MStatus MFnBlendShapeDeformer::getBaseObjects(MObjectArray& objects) const
 {
-    objects.clear();
-    auto n = host::nodeOf(object_);
-    if (!n)
-        return MStatus::kFailure;
-    for (const auto& out : outputShapes(n))
-        objects.append(MObject(out.second));
-    return MStatus::kSuccess;
+    return getOutputShapes(host::nodeOf(object_), objects);
 }
 
 MStatus MFnBlendShapeDeformer::getTargets(const MObject& baseObject, int weightIndex, MObjectArray& targetObjects) const
@@ -350,13 +353,7 @@ MStatus MFnBlendShapeDeformer::weightIndexList(MIntArray& indices) const
 
 float MFnBlendShapeDeformer::weight(unsigned int index, MStatus* ReturnStatus) const
 {
-    auto n = host::nodeOf(object_);
-    if (!n) {
-        setStatus(ReturnStatus, MStatus::kFailure);
-        return 0.0f;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<float>(host::currentScene().evaluateNumber(PlugRef{n, PlugKey{attr(n, "weight"), {index}}}));
+    return numberOf(host::nodeOf(object_), "weight", {index}, ReturnStatus);
 }
 
 MStatus MFnBlendShapeDeformer::setWeight(unsigned int index, float weight)
