@@ -92,13 +92,23 @@ std::shared_ptr<const MeshGeometry> withPoints(const MeshGeometry& input, std::v
     return std::make_shared<const MeshGeometry>(completeNormals(std::move(out)));
 }
 
+// The deformer's input mesh at the index and its envelope. False when there is nothing to deform:
+// no input (input is null), or an envelope of 0 (the output is the input).
+bool readDeformerInput(const Scene& scene, const NodePtr& node, unsigned index,
+                       std::shared_ptr<const MeshGeometry>& input, double& envelope)
+{
+    input = meshValue(scene.evaluate(PlugRef{node, PlugKey{node->findAttribute("inputGeometry"), {index}}}));
+    if (!input)
+        return false;
+    envelope = number(scene, node, "envelope");
+    return envelope != 0.0;
+}
+
 std::shared_ptr<const MeshGeometry> blendShapeOutput(const Scene& scene, const NodePtr& node, unsigned index)
 {
-    const auto input = meshValue(scene.evaluate(PlugRef{node, PlugKey{node->findAttribute("inputGeometry"), {index}}}));
-    if (!input)
-        return nullptr;
-    const double envelope = number(scene, node, "envelope");
-    if (envelope == 0.0)
+    std::shared_ptr<const MeshGeometry> input;
+    double envelope = 0.0;
+    if (!readDeformerInput(scene, node, index, input, envelope))
         return input;
     std::vector<Double3> points = input->points;
     bool changed = false;
@@ -125,11 +135,9 @@ std::shared_ptr<const MeshGeometry> blendShapeOutput(const Scene& scene, const N
 
 std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const NodePtr& node, unsigned index)
 {
-    const auto input = meshValue(scene.evaluate(PlugRef{node, PlugKey{node->findAttribute("inputGeometry"), {index}}}));
-    if (!input)
-        return nullptr;
-    const double envelope = number(scene, node, "envelope");
-    if (envelope == 0.0)
+    std::shared_ptr<const MeshGeometry> input;
+    double envelope = 0.0;
+    if (!readDeformerInput(scene, node, index, input, envelope))
         return input;
     const int matrixAttr = node->findAttribute("matrix");
     const int bindAttr = node->findAttribute("bindPreMatrix");

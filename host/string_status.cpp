@@ -113,13 +113,14 @@ MString MString::toUpperCase() const
 
 namespace {
 
-// The whole text (leading and trailing blanks allowed) as a number.
-bool parseLong(const std::string& text, long long& out)
+// The whole text (leading and trailing blanks allowed) as a number, read by a strtol-like function.
+template <typename T, typename Read>
+bool parseWhole(const std::string& text, T& out, Read read)
 {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const long long v = std::strtoll(begin, &end, 10);
+    const T v = read(begin, &end);
     if (end == begin || errno == ERANGE)
         return false;
     while (*end && std::isspace(static_cast<unsigned char>(*end)))
@@ -130,20 +131,14 @@ bool parseLong(const std::string& text, long long& out)
     return true;
 }
 
+bool parseLong(const std::string& text, long long& out)
+{
+    return parseWhole(text, out, [](const char* begin, char** end) { return std::strtoll(begin, end, 10); });
+}
+
 bool parseDouble(const std::string& text, double& out)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE)
-        return false;
-    while (*end && std::isspace(static_cast<unsigned char>(*end)))
-        ++end;
-    if (*end)
-        return false;
-    out = v;
-    return true;
+    return parseWhole(text, out, [](const char* begin, char** end) { return std::strtod(begin, end); });
 }
 
 } // namespace
