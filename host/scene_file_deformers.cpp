@@ -34,6 +34,22 @@ size_t pointCount(const NodePtr& mesh)
 
 void rethrowAt(const std::string& place, const SceneError& error) { fault(place, error.what()); }
 
+// Makes an entry's node with create (a scene error it throws is reported at errorPlace), then
+// sets the entry's "attributes" on it.
+template <typename Create>
+void createWithAttributes(const picojson::object& entry, const std::string& here, const std::string& errorPlace,
+                          const LoadContext& context, Create create)
+{
+    NodePtr node;
+    try {
+        node = create();
+    } catch (const SceneError& error) {
+        rethrowAt(errorPlace, error);
+    }
+    if (const picojson::value* attributes = member(entry, "attributes"))
+        readAttributes(node, *attributes, here + ".attributes", context);
+}
+
 TangentType tangentNamed(const std::string& name, const std::string& place)
 {
     if (name == "linear") return TangentType::Linear;
@@ -111,14 +127,8 @@ void readSkinClusters(const picojson::value& list, const std::string& place, con
                              std::to_string(influences.size()) + " influences");
         }
 
-        NodePtr cluster;
-        try {
-            cluster = createSkinCluster(name, mesh, influences, weights);
-        } catch (const SceneError& error) {
-            rethrowAt(here, error);
-        }
-        if (const picojson::value* attributes = member(entry, "attributes"))
-            readAttributes(cluster, *attributes, here + ".attributes", context);
+        createWithAttributes(entry, here, here, context,
+                             [&] { return createSkinCluster(name, mesh, influences, weights); });
     }
 }
 
@@ -161,14 +171,7 @@ void readBlendShapes(const picojson::value& list, const std::string& place, cons
             targets.push_back(std::move(blend));
         }
 
-        NodePtr deformer;
-        try {
-            deformer = createBlendShape(name, mesh, targets);
-        } catch (const SceneError& error) {
-            rethrowAt(here, error);
-        }
-        if (const picojson::value* attributes = member(entry, "attributes"))
-            readAttributes(deformer, *attributes, here + ".attributes", context);
+        createWithAttributes(entry, here, here, context, [&] { return createBlendShape(name, mesh, targets); });
     }
 }
 
@@ -200,14 +203,7 @@ void readAnimCurves(const picojson::value& list, const std::string& place, const
             keys.push_back(key);
         }
 
-        NodePtr curve;
-        try {
-            curve = createAnimCurve(name, driven, keys);
-        } catch (const SceneError& error) {
-            rethrowAt(here + ".drives", error);
-        }
-        if (const picojson::value* attributes = member(entry, "attributes"))
-            readAttributes(curve, *attributes, here + ".attributes", context);
+        createWithAttributes(entry, here, here + ".drives", context, [&] { return createAnimCurve(name, driven, keys); });
     }
 }
 
