@@ -49,6 +49,16 @@ void checkIndices(const std::vector<int>& indices, int count, bool allowNone, co
     }
 }
 
+// A per-corner list: one entry for every face corner, each an index into a list of count items.
+void checkCornerIndices(const std::vector<int>& indices, int corners, int count, bool allowNone,
+                        const std::string& place, const std::string& what)
+{
+    if (static_cast<int>(indices.size()) != corners)
+        fault(place, "has " + std::to_string(indices.size()) + " entries, but the faces have " +
+                         std::to_string(corners) + " corners");
+    checkIndices(indices, count, allowNone, place, what);
+}
+
 int countAt(const std::vector<int>& counts, const std::string& place)
 {
     long long total = 0;
@@ -73,11 +83,8 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
     geometry.faceConnects = intList(required(object, "faceConnects", place), place + ".faceConnects");
 
     const int corners = countAt(geometry.faceCounts, place + ".faceCounts");
-    if (static_cast<int>(geometry.faceConnects.size()) != corners)
-        fault(place + ".faceConnects", "has " + std::to_string(geometry.faceConnects.size()) +
-                                           " entries, but the faces have " + std::to_string(corners) + " corners");
-    checkIndices(geometry.faceConnects, static_cast<int>(geometry.points.size()), false, place + ".faceConnects",
-                 "points");
+    checkCornerIndices(geometry.faceConnects, corners, static_cast<int>(geometry.points.size()), false,
+                       place + ".faceConnects", "points");
 
     const picojson::value* normals = member(object, "normals");
     const picojson::value* normalIds = member(object, "normalIds");
@@ -85,11 +92,8 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
         if (!normals || !normalIds) fault(place, "\"normals\" and \"normalIds\" come together");
         geometry.normals = tupleList<3, float>(*normals, place + ".normals");
         geometry.normalIds = intList(*normalIds, place + ".normalIds");
-        if (static_cast<int>(geometry.normalIds.size()) != corners)
-            fault(place + ".normalIds", "has " + std::to_string(geometry.normalIds.size()) +
-                                            " entries, but the faces have " + std::to_string(corners) + " corners");
-        checkIndices(geometry.normalIds, static_cast<int>(geometry.normals.size()), false, place + ".normalIds",
-                     "normals");
+        checkCornerIndices(geometry.normalIds, corners, static_cast<int>(geometry.normals.size()), false,
+                           place + ".normalIds", "normals");
     }
 
     const picojson::value* uvs = member(object, "uvs");
@@ -101,10 +105,8 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
             geometry.vs.push_back(uv[1]);
         }
         geometry.uvIds = intList(*uvIds, place + ".uvIds");
-        if (static_cast<int>(geometry.uvIds.size()) != corners)
-            fault(place + ".uvIds", "has " + std::to_string(geometry.uvIds.size()) + " entries, but the faces have " +
-                                        std::to_string(corners) + " corners");
-        checkIndices(geometry.uvIds, static_cast<int>(geometry.us.size()), true, place + ".uvIds", "UVs");
+        checkCornerIndices(geometry.uvIds, corners, static_cast<int>(geometry.us.size()), true, place + ".uvIds",
+                           "UVs");
     }
 
     try {
