@@ -20,21 +20,6 @@ namespace {
 using NodePtr = std::shared_ptr<ovo::Node>;
 using SkinWeightList = std::vector<std::shared_ptr<ovo::SkinWeight>>;
 
-NodeList createJointChain(const std::string& jointPath)
-{
-    NodeList chain;
-    for (const MDagPath& path : getDagPathsOfPrefixes(jointPath)) {
-        auto node = std::make_shared<ovo::Node>();
-        node->setName(path.partialPathName().asChar());
-        node->setPath(path.fullPathName().asChar());
-        node->setVisibility(isDagVisible(path));
-        setNodeTransformFromDag(path, node);
-        if (!chain.empty()) chain.back()->addChild(node);
-        chain.push_back(node);
-    }
-    return chain;
-}
-
 // Scene-space matrix of every node of the tree below the root.
 void collectGlobalMatrices(std::map<const ovo::Node*, glm::mat4>& out, const NodePtr& node, const glm::mat4& parent)
 {
@@ -96,7 +81,7 @@ NodeList createJointNodes(const NodeList& nodes)
 
     NodeList result;
     for (const std::string& jointPath : jointPaths) {
-        const NodeList chain = createJointChain(jointPath);
+        const NodeList chain = createNodeChain(getDagPathsOfPrefixes(jointPath));
         result.insert(result.end(), chain.begin(), chain.end());
     }
     return result;

@@ -213,6 +213,21 @@ void setNodeTransformFromDag(const MDagPath& path, const std::shared_ptr<ovo::No
         glm::vec3(static_cast<float>(scale[0]), static_cast<float>(scale[1]), static_cast<float>(scale[2])));
 }
 
+std::vector<std::shared_ptr<ovo::Node>> createNodeChain(const std::vector<MDagPath>& paths)
+{
+    std::vector<std::shared_ptr<ovo::Node>> chain;
+    for (const MDagPath& path : paths) {
+        auto node = std::make_shared<ovo::Node>();
+        node->setName(path.partialPathName().asChar());
+        node->setPath(path.fullPathName().asChar());
+        node->setVisibility(isDagVisible(path));
+        setNodeTransformFromDag(path, node);
+        if (!chain.empty()) chain.back()->addChild(node);
+        chain.push_back(node);
+    }
+    return chain;
+}
+
 MObject getSkinInputGeometry(const MDagPath& meshPath)
 {
     const MObject shape = meshPath.node();
@@ -289,16 +304,7 @@ std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
     if (!chain.empty()) chain.pop_back();
     if (chain.empty()) return meshNode;
 
-    std::vector<std::shared_ptr<ovo::Node>> ancestors;
-    for (const MDagPath& ancestorPath : chain) {
-        auto ancestor = std::make_shared<ovo::Node>();
-        ancestor->setName(ancestorPath.partialPathName().asChar());
-        ancestor->setPath(ancestorPath.fullPathName().asChar());
-        ancestor->setVisibility(isDagVisible(ancestorPath));
-        setNodeTransformFromDag(ancestorPath, ancestor);
-        if (!ancestors.empty()) ancestors.back()->addChild(ancestor);
-        ancestors.push_back(ancestor);
-    }
+    const std::vector<std::shared_ptr<ovo::Node>> ancestors = createNodeChain(chain);
     ancestors.back()->addChild(meshNode);
     return ancestors.front();
 }

@@ -52,6 +52,10 @@ bool isDagVisible(const MDagPath& path);
 // (rotate orientation x rotation x joint orientation) and scale.
 void setNodeTransformFromDag(const MDagPath& path, const std::shared_ptr<ovo::Node>& node);
 
+// One node per path (partial name, full path, visibility and local transform), each a child of
+// the one before it; top first.
+std::vector<std::shared_ptr<ovo::Node>> createNodeChain(const std::vector<MDagPath>& paths);
+
 // The input geometry of the skin cluster that feeds the shape's "inMesh" directly, or the null object.
 MObject getSkinInputGeometry(const MDagPath& meshPath);
 
