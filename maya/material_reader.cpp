@@ -92,6 +92,14 @@ std::shared_ptr<ovo::Texture> makeNormalTexture(const MString& fileName)
     return texture;
 }
 
+// Stores "<name>.R", "<name>.G" and "<name>.B": the colour scaled by its weight.
+void setWeightedColor(ovo::Material& material, const std::string& name, const MColor& color, float weight = 1.0f)
+{
+    material.setFloat(name + ".R", color.r * weight);
+    material.setFloat(name + ".G", color.g * weight);
+    material.setFloat(name + ".B", color.b * weight);
+}
+
 void readLambert(ovo::Material& material, const MObject& shaderObject)
 {
     MFnLambertShader shader(shaderObject);
@@ -105,9 +113,7 @@ void readLambert(ovo::Material& material, const MObject& shaderObject)
         if (texture) {
             material.setTexture("BaseColor", texture);
         } else {
-            material.setFloat("BaseColor.R", color.r);
-            material.setFloat("BaseColor.G", color.g);
-            material.setFloat("BaseColor.B", color.b);
+            setWeightedColor(material, "BaseColor", color);
             material.setFloat("BaseColor.A", color.a);
         }
     }
@@ -264,9 +270,7 @@ bool readStandardSurface(std::shared_ptr<ovo::Material> material, const MFnDepen
     MColor baseColor;
     readColorOrTexture(shader, "baseColor", baseTexture, baseColor);
     const float base = readFloat(shader, "base");
-    material->setFloat("BaseColor.R", baseColor.r * base);
-    material->setFloat("BaseColor.G", baseColor.g * base);
-    material->setFloat("BaseColor.B", baseColor.b * base);
+    setWeightedColor(*material, "BaseColor", baseColor, base);
     material->setFloat("BaseColor.A", 1.0f - readFloat(shader, "transmission"));
     // The same record as "ai_baseColor", so both slots name one output file.
     if (baseTexture) material->setTexture("BaseColor", material->getTexture("ai_baseColor"));
@@ -278,9 +282,7 @@ bool readStandardSurface(std::shared_ptr<ovo::Material> material, const MFnDepen
     MColor emissionColor;
     readColorOrTexture(shader, "emissionColor", emissionTexture, emissionColor);
     const float emission = readFloat(shader, "emission");
-    material->setFloat("Emission.R", emissionColor.r * emission);
-    material->setFloat("Emission.G", emissionColor.g * emission);
-    material->setFloat("Emission.B", emissionColor.b * emission);
+    setWeightedColor(*material, "Emission", emissionColor, emission);
     if (emissionTexture) material->setTexture("Emission", material->getTexture("ai_emissionColor"));
     return true;
 }
