@@ -135,6 +135,14 @@ void numberMaterials(MaterialCache& cache, const std::vector<NodePtr>& nodes)
     }
 }
 
+// False, with the message, when the DAG iterator could not be set up.
+bool dagIteratorIsSetUp(const MStatus& status)
+{
+    if (status == MStatus::kSuccess) return true;
+    std::cerr << "Failure in DAG iterator setup.\n";
+    return false;
+}
+
 void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder)
 {
     for (const auto& entry : cache) {
@@ -152,10 +160,7 @@ MStatus glTFExporter::exportAllMeshes(const MString& outputPath)
 
     MStatus status;
     MItDag iterator(MItDag::kBreadthFirst, MFn::kInvalid, &status);
-    if (status != MStatus::kSuccess) {
-        std::cerr << "Failure in DAG iterator setup.\n";
-        return MStatus::kFailure;
-    }
+    if (!dagIteratorIsSetUp(status)) return MStatus::kFailure;
     std::vector<MDagPath> paths;
     if (!collectMeshShapes(iterator, paths)) return MStatus::kFailure;
     return exportMeshPaths(outputPath, paths);
@@ -175,10 +180,7 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
 
     MStatus status;
     MItDag iterator(MItDag::kDepthFirst, MFn::kInvalid, &status);
-    if (status != MStatus::kSuccess) {
-        std::cerr << "Failure in DAG iterator setup.\n";
-        return MStatus::kFailure;
-    }
+    if (!dagIteratorIsSetUp(status)) return MStatus::kFailure;
 
     // A shape under two selected items is listed twice; the one-document mode keeps one node per path.
     std::vector<MDagPath> paths;
