@@ -24,6 +24,7 @@ namespace {
 using NodePtr = std::shared_ptr<ovo::Node>;
 using NodeList = std::vector<NodePtr>;
 using Floats = std::vector<float>;
+using mesh_test::sceneRoot;
 
 NodePtr sceneNode(const std::string& path, const NodePtr& parent, const std::string& sourcePath = "")
 {
@@ -33,13 +34,6 @@ NodePtr sceneNode(const std::string& path, const NodePtr& parent, const std::str
     n->setName(path.substr(path.rfind('|') + 1));
     parent->addChild(n);
     return n;
-}
-
-NodePtr sceneRoot()
-{
-    auto root = std::make_shared<ovo::Node>();
-    root->setName("scene");
-    return root;
 }
 
 // A skin over the root joint's subtree, added to the scene root.
@@ -78,11 +72,7 @@ std::vector<std::string> animationNames(const AnimationList& animations)
     return names;
 }
 
-class AnimationReader : public ::testing::Test {
-protected:
-    void SetUp() override { mesh_test::resetHostAndSettings(); }
-    void TearDown() override { mesh_test::resetHostAndSettings(); }
-};
+class AnimationReader : public mesh_test::HostSceneTest {};
 
 // ---- Transforms ----
 
@@ -284,14 +274,7 @@ TEST_F(AnimationReader, PartsOfASplitMeshFollowTheirTransform)
 
 // ---- Blend-shape weights ----
 
-host::MeshGeometry triangle(double z = 0.0)
-{
-    host::MeshGeometry g;
-    g.points = {{0, 0, z}, {1, 0, z}, {0, 1, z}};
-    g.faceCounts = {3};
-    g.faceConnects = {0, 1, 2};
-    return g;
-}
+host::MeshGeometry triangle(double z = 0.0) { return mesh_test::triangle({{0, 0, z}, {1, 0, z}, {0, 1, z}}); }
 
 host::NodePtr target(const std::string& name, double z)
 {

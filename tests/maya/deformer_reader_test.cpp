@@ -63,11 +63,7 @@ glm::vec3 toVec3(const host::Double3& p, float scale = 1.0f)
     return glm::vec3(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])) * scale;
 }
 
-class DeformerReader : public ::testing::Test {
-protected:
-    void SetUp() override { mesh_test::resetHostAndSettings(); }
-    void TearDown() override { mesh_test::resetHostAndSettings(); }
-};
+class DeformerReader : public mesh_test::HostSceneTest {};
 
 // ---- Blend shapes ----
 

@@ -15,6 +15,7 @@
 #include "maya/export_options.h"
 #include "e2e_support.h"
 #include "gltf_validator.h"
+#include "mesh_test_scene.h"
 
 namespace {
 
@@ -144,14 +145,7 @@ TEST_F(DriverTest, VrmMetaDataFollowsTheOptionsAndTheLicenceTable)
 TEST_F(DriverTest, FaceOfMoreThan255CornersIsExportedAsItsFan)
 {
     const int n = 300;
-    host::MeshGeometry g;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        g.points.push_back({std::cos(a), std::sin(a), 0});
-        g.faceConnects.push_back(i);
-    }
-    g.faceCounts = {n};
-    host::createMesh("discShape", host::createTransform("disc"), g);
+    host::createMesh("discShape", host::createTransform("disc"), mesh_test::disc(n));
     ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "output_buffer=0;"), MStatus::kSuccess) << errors;
     const fs::path document = out / "scene" / "scene.gltf";
     const ValidatorResult r = validateWithKhronos(document.string());

@@ -20,6 +20,7 @@
 namespace {
 
 using NodePtr = std::shared_ptr<ovo::Node>;
+using mesh_test::sceneRoot;
 
 std::shared_ptr<ovo::SkinWeight> skinWeightOf(const std::string& name, const std::vector<std::string>& joints,
                                               const std::vector<glm::mat4>& bindMatrices = {})
@@ -53,13 +54,6 @@ NodePtr skinnedNode(const std::string& path, const std::shared_ptr<ovo::SkinWeig
     return n;
 }
 
-NodePtr sceneRoot()
-{
-    auto root = std::make_shared<ovo::Node>();
-    root->setName("scene");
-    return root;
-}
-
 std::vector<std::string> pathsOf(const NodeList& nodes)
 {
     std::vector<std::string> paths;
@@ -78,11 +72,7 @@ void expectAffineInverseOf(const glm::mat4& inverseBind, const glm::mat4& global
         for (int r = 0; r < 4; ++r) EXPECT_NEAR(product[c][r], c == r ? 1.0f : 0.0f, 1e-5f) << what;
 }
 
-class JointNodes : public ::testing::Test {
-protected:
-    void SetUp() override { mesh_test::resetHostAndSettings(); }
-    void TearDown() override { mesh_test::resetHostAndSettings(); }
-};
+class JointNodes : public mesh_test::HostSceneTest {};
 
 TEST_F(JointNodes, OneChainPerJointPathFromTheTopOfTheDag)
 {

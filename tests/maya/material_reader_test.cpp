@@ -25,23 +25,8 @@ MObject dependNode(const std::string& name)
     return object;
 }
 
-// Captures the standard error stream for one scope.
-class CapturedStderr {
-public:
-    CapturedStderr() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-    ~CapturedStderr() { std::cerr.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::stringstream buffer_;
-    std::streambuf* previous_;
-};
-
-class MaterialReader : public ::testing::Test {
+class MaterialReader : public mesh_test::HostSceneTest {
 protected:
-    void SetUp() override { mesh_test::resetHostAndSettings(); }
-    void TearDown() override { mesh_test::resetHostAndSettings(); }
-
     // A shading group fed on "surfaceShader" by a new shader of the given type.
     void makeGroup(const std::string& shaderType, const std::string& shaderName, const std::string& group = "SG1")
     {
@@ -169,7 +154,7 @@ TEST_P(TilingModes, OnlyUdimTilesAndOtherModesAreReported)
     host::setAttr("file1.computedFileTextureNamePattern", "C:/t/skin.<UDIM>.png");
     host::connect("file1.outColor", "lambert2.color");
 
-    CapturedStderr err;
+    mesh_test::CapturedStderr err;
     const auto texture = read()->getTexture("BaseColor");
     ASSERT_TRUE(texture);
     EXPECT_EQ(texture->isUdim, GetParam().tiled);

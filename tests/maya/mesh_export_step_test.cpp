@@ -30,20 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using mesh_test::dagPath;
+using mesh_test::CapturedStderr;
 using mesh_test::setOption;
 
 using NodeList = std::vector<std::shared_ptr<ovo::Node>>;
-
-class CapturedStderr {
-public:
-    CapturedStderr() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-    ~CapturedStderr() { std::cerr.rdbuf(previous_); }
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::stringstream buffer_;
-    std::streambuf* previous_;
-};
 
 class MeshExportStep : public ::testing::Test {
 protected:
@@ -453,12 +443,7 @@ TEST_F(MeshExportStep, RecalculatedNormalsReplaceTheReadOnes)
 TEST_F(MeshExportStep, FaceOfManyCornersKeepsItsShadingGroupOnEveryPiece)
 {
     const int n = 300;
-    host::MeshGeometry g;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        g.points.push_back({std::cos(a), std::sin(a), 0});
-        g.faceConnects.push_back(i);
-    }
+    host::MeshGeometry g = mesh_test::disc(n);
     g.points.push_back({3, 0, 0});
     g.points.push_back({3, 1, 0});
     g.faceConnects.insert(g.faceConnects.end(), {0, n, n + 1});

@@ -27,11 +27,7 @@ void expectVec3(const glm::vec3& actual, const glm::vec3& expected, const std::s
     EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
 }
 
-class MeshReader : public ::testing::Test {
-protected:
-    void SetUp() override { mesh_test::resetHostAndSettings(); }
-    void TearDown() override { mesh_test::resetHostAndSettings(); }
-};
+class MeshReader : public mesh_test::HostSceneTest {};
 
 TEST_F(MeshReader, ReadsFacesCornersPositionsAndTextureCoordinates)
 {
@@ -77,10 +73,7 @@ TEST_F(MeshReader, MeshWithoutUVsHasNoTextureCoordinatesAndNoTextureIndices)
 
 TEST_F(MeshReader, PositionsTakeTheInterfaceUnitWhileTranslationsStayInCentimetres)
 {
-    host::MeshGeometry g;
-    g.points = {{150, 0, 0}, {150, 100, 0}, {0, 0, 0}};
-    g.faceCounts = {3};
-    g.faceConnects = {0, 1, 2};
+    const host::MeshGeometry g = mesh_test::triangle({{150, 0, 0}, {150, 100, 0}, {0, 0, 0}});
     auto transform = host::createTransform("tri");
     host::createMesh("triShape", transform, g);
     host::setAttr("tri.translate", host::Double3{150, 0, 0});
@@ -233,10 +226,7 @@ protected:
     void SetUp() override
     {
         MeshReader::SetUp();
-        host::MeshGeometry g;
-        g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        g.faceCounts = {3};
-        g.faceConnects = {0, 1, 2};
+        const host::MeshGeometry g = mesh_test::triangle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
         auto joint = host::createJoint("joint1");
         auto shape = host::createMesh("triShape", host::createTransform("tri"), g);
         host::createSkinCluster("skinCluster1", shape, {joint}, {{1.0}, {1.0}, {1.0}});
@@ -292,10 +282,7 @@ TEST_F(SkinnedMesh, BindShapeOfAnotherPointCountLeavesTheReadValues)
 
 TEST_F(MeshReader, SkinClusterBehindABlendShapeIsNotLookedFor)
 {
-    host::MeshGeometry g;
-    g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    g.faceCounts = {3};
-    g.faceConnects = {0, 1, 2};
+    const host::MeshGeometry g = mesh_test::triangle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     auto joint = host::createJoint("joint1");
     auto shape = host::createMesh("triShape", host::createTransform("tri"), g);
     host::createSkinCluster("skinCluster1", shape, {joint}, {{1.0}, {1.0}, {1.0}});
@@ -309,14 +296,7 @@ TEST_F(MeshReader, SkinClusterBehindABlendShapeIsNotLookedFor)
 TEST_F(MeshReader, FaceOfMoreThan255CornersIsStoredAsPiecesThatTriangulateToTheWholeFan)
 {
     const int n = 300;
-    host::MeshGeometry g;
-    for (int i = 0; i < n; ++i) {
-        const double a = 2 * M_PI * i / n;
-        g.points.push_back({std::cos(a), std::sin(a), 0});
-        g.faceConnects.push_back(i);
-    }
-    g.faceCounts = {n};
-    host::createMesh("discShape", host::createTransform("disc"), g);
+    host::createMesh("discShape", host::createTransform("disc"), mesh_test::disc(n));
 
     const auto mesh = createMesh(dagPath("discShape"), MSpace::kObject);
     ASSERT_EQ(mesh->faceVertexCounts.size(), static_cast<size_t>(countFacePieces(n)));

@@ -1,13 +1,20 @@
-// Small host scenes and settings shared by the mesh, node and material reader tests.
+// Small host scenes, settings and fixtures shared by the reader and mesh step tests.
 #pragma once
 
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <host/scene.h>
 #include <maya/MDagPath.h>
 #include <maya/MSelectionList.h>
 
+#include "model/node.h"
 #include "model/options.h"
 
 namespace mesh_test {
@@ -36,6 +43,29 @@ inline host::MeshGeometry unitCube()
     return g;
 }
 
+// One triangle over the three points, its corners in point order.
+inline host::MeshGeometry triangle(const std::vector<host::Double3>& points)
+{
+    host::MeshGeometry g;
+    g.points = points;
+    g.faceCounts = {3};
+    g.faceConnects = {0, 1, 2};
+    return g;
+}
+
+// One face of `corners` corners on the unit circle in the z = 0 plane, point i at angle 2 pi i / corners.
+inline host::MeshGeometry disc(int corners)
+{
+    host::MeshGeometry g;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * M_PI * i / corners;
+        g.points.push_back({std::cos(a), std::sin(a), 0});
+        g.faceConnects.push_back(i);
+    }
+    g.faceCounts = {corners};
+    return g;
+}
+
 inline MDagPath dagPath(const std::string& name)
 {
     MSelectionList list;
@@ -57,6 +87,33 @@ inline void resetHostAndSettings()
 inline void setOption(const std::string& key, int value)
 {
     ovo::Options::getGlobalOptions()->setInt(key, value);
+}
+
+// Starts and ends every test with an empty scene and settings store.
+class HostSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetHostAndSettings(); }
+    void TearDown() override { resetHostAndSettings(); }
+};
+
+// Captures the standard error stream for one scope.
+class CapturedStderr {
+public:
+    CapturedStderr() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+    ~CapturedStderr() { std::cerr.rdbuf(previous_); }
+    std::string text() const { return buffer_.str(); }
+
+private:
+    std::stringstream buffer_;
+    std::streambuf* previous_;
+};
+
+// The root of a scene-model tree, named "scene".
+inline std::shared_ptr<ovo::Node> sceneRoot()
+{
+    auto root = std::make_shared<ovo::Node>();
+    root->setName("scene");
+    return root;
 }
 
 }  // namespace mesh_test
