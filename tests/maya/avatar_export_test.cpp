@@ -35,17 +35,6 @@ namespace {
 
 const fs::path kAvatar = fs::path(TARNWICK_SOURCE_DIR) / "examples" / "avatar.json";
 
-picojson::value readJsonFile(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    picojson::value value;
-    const std::string error = picojson::parse(value, text.str());
-    EXPECT_TRUE(error.empty()) << file << ": " << error;
-    return value;
-}
-
 const picojson::array& arrayOf(const picojson::value& v, const std::string& key)
 {
     static const picojson::array none;
@@ -106,7 +95,7 @@ protected:
         temporary = root / "tmp";
         fs::create_directories(out);
         fs::create_directories(temporary);
-        sceneJson = readJsonFile(kAvatar);
+        sceneJson = readJson(kAvatar);
         std::string error;
         ASSERT_TRUE(host::loadSceneFile(kAvatar.string(), &error)) << error;
     }
@@ -136,7 +125,7 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         EXPECT_EQ(status, 0) << script << " " << file << ":\n" << text.str();
-        return readJsonFile(report);
+        return readJson(report);
     }
 
     ExpectedMesh expectedBody()

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
 #include <picojson.h>
 
 #include "gltf_validator.h"
@@ -36,6 +38,17 @@ inline CommandResult runCommand(const std::vector<std::string>& words)
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline picojson::value readJson(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    picojson::value value;
+    const std::string error = picojson::parse(value, text.str());
+    EXPECT_TRUE(error.empty()) << file << ": " << error;
+    return value;
 }
 
 inline std::string binaryPath(const std::string& name) { return std::string(TARNWICK_BINARY_DIR) + "/bin/" + name; }

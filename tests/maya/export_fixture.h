@@ -19,6 +19,7 @@
 #include <host/services.h>
 #include <maya/MFileObject.h>
 
+#include "e2e_support.h"
 #include "maya/translator.h"
 #include "model/options.h"
 
@@ -51,17 +52,6 @@ inline host::NodePtr addMaterial(const std::string& name)
     host::NodePtr group = host::createNode("shadingEngine", name + "SG");
     host::connect(name + ".outColor", name + "SG.surfaceShader");
     return group;
-}
-
-inline picojson::value readJson(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    picojson::value value;
-    const std::string error = picojson::parse(value, text.str());
-    EXPECT_TRUE(error.empty()) << file << ": " << error;
-    return value;
 }
 
 // Every file below a folder, relative to it, sorted.
