@@ -1,6 +1,7 @@
 // MDagPath.
 
 #include "dag_access.h"
+#include "matrix_access.h"
 #include "object_kinds.h"
 
 #include <maya/MDagPath.h>
@@ -223,21 +224,10 @@ MStatus MDagPath::numberOfShapesDirectlyBelow(unsigned int& count) const
     return MStatus::kSuccess;
 }
 
-namespace {
-MMatrix asMMatrix(const host::Matrix& m)
-{
-    MMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.matrix[i][j] = m[i * 4 + j];
-    return r;
-}
-} // namespace
-
 MMatrix MDagPath::inclusiveMatrix(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return asMMatrix(host::currentScene().worldMatrix(*endNode(*this)));
+    return host::toMMatrix(host::currentScene().worldMatrix(*endNode(*this)));
 }
 
 MMatrix MDagPath::exclusiveMatrix(MStatus* ReturnStatus) const

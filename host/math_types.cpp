@@ -1,5 +1,6 @@
 // The host's vector, point, matrix and rotation classes.
 
+#include "matrix_access.h"
 #include "matrix_math.h"
 
 #include <maya/MEulerRotation.h>
@@ -13,18 +14,9 @@
 
 #include <cmath>
 
-namespace {
+namespace host {
 
-host::Matrix toHost(const MMatrix& m)
-{
-    host::Matrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r[i * 4 + j] = m.matrix[i][j];
-    return r;
-}
-
-MMatrix fromHost(const host::Matrix& m)
+MMatrix toMMatrix(const Matrix& m)
 {
     MMatrix r;
     for (int i = 0; i < 4; ++i)
@@ -32,6 +24,19 @@ MMatrix fromHost(const host::Matrix& m)
             r.matrix[i][j] = m[i * 4 + j];
     return r;
 }
+
+Matrix toSceneMatrix(const MMatrix& m)
+{
+    Matrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r[i * 4 + j] = m.matrix[i][j];
+    return r;
+}
+
+} // namespace host
+
+namespace {
 
 host::Quat toQuat(const MQuaternion& q) { return host::Quat{q.x, q.y, q.z, q.w}; }
 MQuaternion fromQuat(const host::Quat& q) { return MQuaternion(q[0], q[1], q[2], q[3]); }
@@ -114,7 +119,7 @@ MStatus MMatrix::get(float out[4][4]) const
     return MStatus::kSuccess;
 }
 
-MMatrix MMatrix::operator*(const MMatrix& o) const { return fromHost(host::multiply(toHost(*this), toHost(o))); }
+MMatrix MMatrix::operator*(const MMatrix& o) const { return host::toMMatrix(host::multiply(host::toSceneMatrix(*this), host::toSceneMatrix(o))); }
 
 MMatrix MMatrix::operator+(const MMatrix& o) const
 {
@@ -152,7 +157,7 @@ MMatrix MMatrix::transpose() const
     return r;
 }
 
-MMatrix MMatrix::inverse() const { return fromHost(host::inverse(toHost(*this))); }
+MMatrix MMatrix::inverse() const { return host::toMMatrix(host::inverse(host::toSceneMatrix(*this))); }
 
 MMatrix& MMatrix::setToIdentity()
 {
@@ -289,13 +294,13 @@ bool MQuaternion::isEquivalent(const MQuaternion& o, double tolerance) const
            std::fabs(w - o.w) <= tolerance;
 }
 
-MMatrix MQuaternion::asMatrix() const { return fromHost(host::quaternionMatrix(toQuat(normal()))); }
+MMatrix MQuaternion::asMatrix() const { return host::toMMatrix(host::quaternionMatrix(toQuat(normal()))); }
 
 MEulerRotation MQuaternion::asEulerRotation() const { return MEulerRotation::decompose(asMatrix(), MEulerRotation::kXYZ); }
 
 MQuaternion& MQuaternion::operator=(const MMatrix& rotationMatrix)
 {
-    *this = fromQuat(host::matrixQuaternion(toHost(rotationMatrix)));
+    *this = fromQuat(host::matrixQuaternion(host::toSceneMatrix(rotationMatrix)));
     return *this;
 }
 
@@ -382,7 +387,7 @@ bool MEulerRotation::isEquivalent(const MEulerRotation& o, double tolerance) con
 
 MQuaternion MEulerRotation::asQuaternion() const { return fromQuat(host::eulerQuaternion(x, y, z, order)); }
 
-MMatrix MEulerRotation::asMatrix() const { return fromHost(host::eulerMatrix(x, y, z, order)); }
+MMatrix MEulerRotation::asMatrix() const { return host::toMMatrix(host::eulerMatrix(x, y, z, order)); }
 
 MVector MEulerRotation::asVector() const { return MVector(x, y, z); }
 
@@ -390,7 +395,7 @@ MEulerRotation MEulerRotation::reorder(RotationOrder newOrder) const { return de
 
 MEulerRotation MEulerRotation::decompose(const MMatrix& matrix, RotationOrder order)
 {
-    const auto a = host::matrixEuler(toHost(matrix), order);
+    const auto a = host::matrixEuler(host::toSceneMatrix(matrix), order);
     return MEulerRotation(a[0], a[1], a[2], order);
 }
 
@@ -441,7 +446,7 @@ MMatrix MTransformationMatrix::asMatrix() const
     m = host::multiply(m, host::quaternionMatrix(toQuat(rotateOrientation_.normal())));
     m = host::multiply(m, host::eulerMatrix(rotation_.x, rotation_.y, rotation_.z, rotation_.order));
     m = host::multiply(m, host::translationMatrix(translation_.x, translation_.y, translation_.z));
-    return fromHost(m);
+    return host::toMMatrix(m);
 }
 
 MMatrix MTransformationMatrix::asMatrix(double percent) const

@@ -1,6 +1,7 @@
 // Function sets over nodes: dependency node, DAG node, transform, joint, shaders, matrix data.
 
 #include "dag_access.h"
+#include "matrix_access.h"
 #include "matrix_math.h"
 #include "object_kinds.h"
 #include "plug_access.h"
@@ -306,13 +307,8 @@ MMatrix MFnDagNode::transformationMatrix(MStatus* ReturnStatus) const
     auto n = attachedNode(object_);
     if (!n)
         return failed<MMatrix>(ReturnStatus);
-    const host::Matrix m = host::currentScene().localMatrix(*n);
-    MMatrix r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.matrix[i][j] = m[i * 4 + j];
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return r;
+    return host::toMMatrix(host::currentScene().localMatrix(*n));
 }
 
 // ---- MFnTransform ----
@@ -582,12 +578,8 @@ MMatrix MFnMatrixData::matrix(MStatus* ReturnStatus) const
     auto data = std::dynamic_pointer_cast<host::MatrixData>(object_.hostObject());
     if (!data)
         return failed<MMatrix>(ReturnStatus);
-    MMatrix m;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            m.matrix[i][j] = data->matrix[i * 4 + j];
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return m;
+    return host::toMMatrix(data->matrix);
 }
 
 MStatus MFnMatrixData::set(const MMatrix& matrix)
@@ -595,9 +587,7 @@ MStatus MFnMatrixData::set(const MMatrix& matrix)
     auto data = std::dynamic_pointer_cast<host::MatrixData>(object_.hostObject());
     if (!data)
         return MStatus::kFailure;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            data->matrix[i * 4 + j] = matrix.matrix[i][j];
+    data->matrix = host::toSceneMatrix(matrix);
     return MStatus::kSuccess;
 }
 
