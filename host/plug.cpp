@@ -21,15 +21,6 @@ MPlug plugOf(const PlugRef& ref) { return MPlug(ref.node, ref.key.attribute, ref
 
 PlugRef refOf(const MPlug& plug) { return PlugRef{plug.hostNode(), PlugKey{plug.hostAttribute(), plug.hostIndices()}}; }
 
-int arrayLevels(const Node& node, int attribute)
-{
-    int levels = 0;
-    for (int a = attribute; a >= 0; a = node.attributes()[a].parent)
-        if (node.attributes()[a].array)
-            ++levels;
-    return levels;
-}
-
 MPlug findNodePlug(const NodePtr& node, const std::string& name)
 {
     if (!node)
@@ -69,7 +60,7 @@ PlugShape shapeOf(const MPlug& p)
     const host::AttributeInfo* info = infoOf(p);
     if (!info)
         return PlugShape::Null;
-    const int levels = host::arrayLevels(*p.hostNode(), p.hostAttribute());
+    const int levels = p.hostNode()->arrayDepth(p.hostAttribute());
     const int given = static_cast<int>(p.hostIndices().size());
     if (info->array && given == levels - 1)
         return PlugShape::ArrayPlug;

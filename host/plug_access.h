@@ -11,8 +11,6 @@ namespace host {
 
 MPlug plugOf(const PlugRef& ref);
 PlugRef refOf(const MPlug& plug);
-// Number of array attributes from the top-level attribute down to `attribute`, itself included.
-int arrayLevels(const Node& node, int attribute);
 // The plug named on a node: an attribute name, or an address such as "input[0].inputGeometry".
 // A null plug when there is no such attribute.
 MPlug findNodePlug(const NodePtr& node, const std::string& name);

@@ -60,16 +60,6 @@ bool validName(const std::string& name)
     return true;
 }
 
-// Number of array attributes on the chain from the top-level attribute down to `attribute`.
-int arrayDepth(const Node& node, int attribute)
-{
-    int depth = 0;
-    for (int a = attribute; a >= 0; a = node.attributes()[a].parent)
-        if (node.attributes()[a].array)
-            ++depth;
-    return depth;
-}
-
 // The attribute chain from the top-level attribute down to `attribute`.
 std::vector<int> chainOf(const Node& node, int attribute)
 {
@@ -112,6 +102,15 @@ int Node::findAttribute(const std::string& name) const
 {
     auto it = attributeByName_.find(name);
     return it == attributeByName_.end() ? -1 : it->second;
+}
+
+int Node::arrayDepth(int attribute) const
+{
+    int depth = 0;
+    for (int a = attribute; a >= 0; a = attributes_[a].parent)
+        if (attributes_[a].array)
+            ++depth;
+    return depth;
 }
 
 int Node::addAttribute(const std::string& name, AttributeType type, const std::string& parent, bool array,
@@ -305,7 +304,7 @@ PlugKey Scene::parsePlug(const Node& node, const std::string& plug) const
         if (previous >= 0) {
             if (info.parent != previous)
                 throw fail("\"" + part + "\" is not a child of \"" + node.attributes()[previous].name + "\"");
-            if (node.attributes()[previous].array && key.indices.size() < static_cast<std::size_t>(arrayDepth(node, previous)))
+            if (node.attributes()[previous].array && key.indices.size() < static_cast<std::size_t>(node.arrayDepth(previous)))
                 throw fail("\"" + node.attributes()[previous].name + "\" needs an element index");
         } else {
             // A child named on its own: every array above it would need an index.
@@ -365,7 +364,7 @@ void Scene::setValue(const NodePtr& node, const PlugKey& key, const Value& value
         throw SceneError("no such plug");
     const AttributeInfo& info = node->attributes()[key.attribute];
     const std::string name = node->name() + "." + plugName(*node, key);
-    if (static_cast<int>(key.indices.size()) != arrayDepth(*node, key.attribute))
+    if (static_cast<int>(key.indices.size()) != node->arrayDepth(key.attribute))
         throw SceneError("\"" + name + "\": an array needs an element index to take a value");
     if (info.computed)
         throw SceneError("\"" + name + "\" is computed and cannot be set");
@@ -389,8 +388,8 @@ void Scene::connect(const PlugRef& source, const PlugRef& destination)
     const AttributeInfo& d = destination.node->attributes().at(destination.key.attribute);
     const std::string sName = source.node->name() + "." + plugName(*source.node, source.key);
     const std::string dName = destination.node->name() + "." + plugName(*destination.node, destination.key);
-    if (static_cast<int>(source.key.indices.size()) != arrayDepth(*source.node, source.key.attribute) ||
-        static_cast<int>(destination.key.indices.size()) != arrayDepth(*destination.node, destination.key.attribute))
+    if (static_cast<int>(source.key.indices.size()) != source.node->arrayDepth(source.key.attribute) ||
+        static_cast<int>(destination.key.indices.size()) != destination.node->arrayDepth(destination.key.attribute))
         throw SceneError("cannot connect " + sName + " to " + dName + ": connect array elements, not whole arrays");
     if (source.node == destination.node && source.key == destination.key)
         throw SceneError("cannot connect " + sName + " to itself");

@@ -119,15 +119,6 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
 
 namespace {
 
-// Number of array attributes on the way from the top-level attribute down to this one.
-size_t arrayDepth(const Node& node, int attribute)
-{
-    size_t depth = 0;
-    for (int a = attribute; a >= 0; a = node.attributes()[a].parent)
-        if (node.attributes()[a].array) ++depth;
-    return depth;
-}
-
 bool isTextureFileName(const Node& node, const AttributeInfo& info)
 {
     return node.type() == "file" && info.name == "fileTextureName";
@@ -145,7 +136,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
              const LoadContext& context)
 {
     const AttributeInfo& info = node->attributes()[key.attribute];
-    const size_t depth = arrayDepth(*node, key.attribute);
+    const size_t depth = static_cast<size_t>(node->arrayDepth(key.attribute));
 
     if (key.indices.size() < depth) {
         // The array plug itself: its elements by logical index, as a list from 0 or as an object

@@ -145,6 +145,8 @@ public:
     // Attributes
     const std::vector<AttributeInfo>& attributes() const { return attributes_; }
     int findAttribute(const std::string& name) const;  // -1 when absent
+    // Number of array attributes from the top-level attribute down to `attribute`, itself included.
+    int arrayDepth(int attribute) const;
     // Adds an attribute; `parent` is the name of an existing compound or empty. Throws on a duplicate name.
     int addAttribute(const std::string& name, AttributeType type, const std::string& parent = "", bool array = false,
                      Value defaultValue = {}, bool computed = false);
