@@ -20,6 +20,18 @@ host::NodePtr curveFeeding(const host::PlugRef& plug)
     return isCurve(source.node) ? source.node : nullptr;
 }
 
+// The curve when it has a key at the index; null (an invalid parameter) otherwise.
+host::NodePtr curveWithKey(const MObject& curve, unsigned int index, MStatus* ReturnStatus)
+{
+    auto n = host::nodeOf(curve);
+    if (!n || index >= n->keys.size()) {
+        setStatus(ReturnStatus, MStatus::kInvalidParameter);
+        return nullptr;
+    }
+    setStatus(ReturnStatus, MStatus::kSuccess);
+    return n;
+}
+
 MFnAnimCurve::TangentType tangentOf(host::TangentType t)
 {
     switch (t) {
@@ -86,47 +98,27 @@ unsigned int MFnAnimCurve::numKeys(MStatus* ReturnStatus) const
 
 MTime MFnAnimCurve::time(unsigned int index, MStatus* ReturnStatus) const
 {
-    auto n = host::nodeOf(object_);
-    if (!n || index >= n->keys.size()) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return MTime();
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return MTime(n->keys[index].time, MTime::kSeconds);
+    auto n = curveWithKey(object_, index, ReturnStatus);
+    return n ? MTime(n->keys[index].time, MTime::kSeconds) : MTime();
 }
 
 double MFnAnimCurve::value(unsigned int index, MStatus* ReturnStatus) const
 {
-    auto n = host::nodeOf(object_);
-    if (!n || index >= n->keys.size()) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return 0.0;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return n->keys[index].value;
+    auto n = curveWithKey(object_, index, ReturnStatus);
+    return n ? n->keys[index].value : 0.0;
 }
 
 MFnAnimCurve::TangentType MFnAnimCurve::inTangentType(unsigned int index, MStatus* ReturnStatus) const
 {
     // The span into a key goes as the previous key says.
-    auto n = host::nodeOf(object_);
-    if (!n || index >= n->keys.size()) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return kTangentGlobal;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return tangentOf(n->keys[index == 0 ? 0 : index - 1].tangent);
+    auto n = curveWithKey(object_, index, ReturnStatus);
+    return n ? tangentOf(n->keys[index == 0 ? 0 : index - 1].tangent) : kTangentGlobal;
 }
 
 MFnAnimCurve::TangentType MFnAnimCurve::outTangentType(unsigned int index, MStatus* ReturnStatus) const
 {
-    auto n = host::nodeOf(object_);
-    if (!n || index >= n->keys.size()) {
-        setStatus(ReturnStatus, MStatus::kInvalidParameter);
-        return kTangentGlobal;
-    }
-    setStatus(ReturnStatus, MStatus::kSuccess);
-    return tangentOf(n->keys[index].tangent);
+    auto n = curveWithKey(object_, index, ReturnStatus);
+    return n ? tangentOf(n->keys[index].tangent) : kTangentGlobal;
 }
 
 double MFnAnimCurve::evaluate(const MTime& at, MStatus* ReturnStatus) const
