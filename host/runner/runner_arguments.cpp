@@ -11,6 +11,29 @@ bool parseCount(const std::string& text, int& value)
     return true;
 }
 
+// Options that take no value and set a flag.
+struct Switch {
+    const char* name;
+    bool RunnerArguments::*flag;
+    bool value;
+};
+
+const Switch switches[] = {
+    {"-h", &RunnerArguments::help, true},
+    {"--help", &RunnerArguments::help, true},
+    {"--list", &RunnerArguments::listOnly, true},
+    {"--selection", &RunnerArguments::exportSelection, true},
+    {"--interactive", &RunnerArguments::interactive, true},
+    {"--batch", &RunnerArguments::interactive, false},
+};
+
+const Switch* switchNamed(const std::string& name)
+{
+    for (const Switch& s : switches)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
 }  // namespace
 
 bool parseRunnerArguments(const std::vector<std::string>& args, RunnerArguments& parsed, std::string& error)
@@ -55,12 +78,9 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerArguments&
         };
 
         std::string text;
-        if (name == "-h" || name == "--help") {
+        if (const Switch* flag = switchNamed(name)) {
             if (!noValue()) return false;
-            parsed.help = true;
-        } else if (name == "--list") {
-            if (!noValue()) return false;
-            parsed.listOnly = true;
+            parsed.*(flag->flag) = flag->value;
         } else if (name == "--plugin") {
             if (!value(parsed.pluginPath)) return false;
             if (parsed.pluginPath.empty()) {
@@ -72,9 +92,6 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerArguments&
         } else if (name == "--options") {
             if (!value(text)) return false;
             parsed.options = text;
-        } else if (name == "--selection") {
-            if (!noValue()) return false;
-            parsed.exportSelection = true;
         } else if (name == "--select") {
             if (!value(text)) return false;
             if (text.empty()) {
@@ -83,12 +100,6 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerArguments&
             }
             parsed.selectNames.push_back(text);
             parsed.exportSelection = true;
-        } else if (name == "--interactive") {
-            if (!noValue()) return false;
-            parsed.interactive = true;
-        } else if (name == "--batch") {
-            if (!noValue()) return false;
-            parsed.interactive = false;
         } else if (name == "--answer") {
             if (!value(text)) return false;
             parsed.dialogAnswer = text;

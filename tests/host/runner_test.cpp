@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentRow{{"--cancel-after", "soon", "a.json", "b.vrm"}, "--cancel-after needs a number"},
                       ArgumentRow{{"--options"}, "--options needs a value"},
                       ArgumentRow{{"--list=yes"}, "--list takes no value"},
+                      ArgumentRow{{"--selection=all"}, "--selection takes no value"},
+                      ArgumentRow{{"--batch=1"}, "--batch takes no value"},
                       ArgumentRow{{"--select", "Hips"}, "a scene file and an output file are needed"},
                       ArgumentRow{{"--plugin", "/no/such/Brenmoor.mll", "--list"}, "/no/such/Brenmoor.mll: no plug-in module there"}));
 
