@@ -18,28 +18,22 @@ std::string at(const std::string& place, size_t index) { return place + "[" + st
 
 LinearUnit unitNamed(const std::string& name, const std::string& place)
 {
-    if (name == "in") return LinearUnit::Inches;
-    if (name == "ft") return LinearUnit::Feet;
-    if (name == "yd") return LinearUnit::Yards;
-    if (name == "mi") return LinearUnit::Miles;
-    if (name == "mm") return LinearUnit::Millimeters;
-    if (name == "cm") return LinearUnit::Centimeters;
-    if (name == "km") return LinearUnit::Kilometers;
-    if (name == "m") return LinearUnit::Meters;
-    fault(place, "unknown unit \"" + name + "\" (mm, cm, m, km, in, ft, yd or mi)");
+    static const NamedChoice<LinearUnit> units[] = {
+        {"mm", LinearUnit::Millimeters}, {"cm", LinearUnit::Centimeters}, {"m", LinearUnit::Meters},
+        {"km", LinearUnit::Kilometers},  {"in", LinearUnit::Inches},      {"ft", LinearUnit::Feet},
+        {"yd", LinearUnit::Yards},       {"mi", LinearUnit::Miles},
+    };
+    return choiceNamed(units, name, "unit", place);
 }
 
 AttributeType attributeTypeNamed(const std::string& name, const std::string& place)
 {
-    if (name == "bool") return AttributeType::Bool;
-    if (name == "int") return AttributeType::Int;
-    if (name == "double") return AttributeType::Double;
-    if (name == "string") return AttributeType::String;
-    if (name == "matrix") return AttributeType::Matrix;
-    if (name == "mesh") return AttributeType::Mesh;
-    if (name == "compound") return AttributeType::Compound;
-    if (name == "message") return AttributeType::Message;
-    fault(place, "unknown attribute type \"" + name + "\" (bool, int, double, string, matrix, mesh, compound or message)");
+    static const NamedChoice<AttributeType> types[] = {
+        {"bool", AttributeType::Bool},     {"int", AttributeType::Int},       {"double", AttributeType::Double},
+        {"string", AttributeType::String}, {"matrix", AttributeType::Matrix}, {"mesh", AttributeType::Mesh},
+        {"compound", AttributeType::Compound}, {"message", AttributeType::Message},
+    };
+    return choiceNamed(types, name, "attribute type", place);
 }
 
 bool isKnownType(const std::string& type)

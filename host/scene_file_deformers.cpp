@@ -52,10 +52,9 @@ void createWithAttributes(const picojson::object& entry, const std::string& here
 
 TangentType tangentNamed(const std::string& name, const std::string& place)
 {
-    if (name == "linear") return TangentType::Linear;
-    if (name == "step") return TangentType::Step;
-    if (name == "flat") return TangentType::Flat;
-    fault(place, "unknown tangent " + quoted(name) + " (linear, step or flat)");
+    static const NamedChoice<TangentType> tangents[] = {
+        {"linear", TangentType::Linear}, {"step", TangentType::Step}, {"flat", TangentType::Flat}};
+    return choiceNamed(tangents, name, "tangent", place);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <picojson.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,28 @@ public:
 [[noreturn]] void fault(const std::string& place, const std::string& what);
 
 std::string describe(const picojson::value& value);  // "a number", "an object", ...
+
+// One of a fixed set of names the file may give, and what it stands for.
+template <typename T>
+struct NamedChoice {
+    const char* name;
+    T value;
+};
+
+// The value of the choice named; faults with every choice listed in the table's order:
+// unknown <what> "<name>" (a, b or c).
+template <typename T, std::size_t N>
+T choiceNamed(const NamedChoice<T> (&choices)[N], const std::string& name, const std::string& what,
+              const std::string& place)
+{
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (name == choices[i].name) return choices[i].value;
+        if (i > 0) list += i + 1 == N ? " or " : ", ";
+        list += choices[i].name;
+    }
+    fault(place, "unknown " + what + " \"" + name + "\" (" + list + ")");
+}
 
 const picojson::object& asObject(const picojson::value& value, const std::string& place);
 const picojson::array& asArray(const picojson::value& value, const std::string& place);
