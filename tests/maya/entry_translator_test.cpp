@@ -185,8 +185,9 @@ TEST(Exporter, IdentifiesFilesByTheirEndingWithoutRegardToCase)
         glTFExporter exporter(row.kind);
         const auto expected = row.mine ? MPxFileTranslator::kIsMyFileType : MPxFileTranslator::kNotMyFileType;
         EXPECT_EQ(exporter.identifyFile(fileNamed(row.name), "glTF", 4), expected) << row.kind << " " << row.name;
-        if (row.kind == kExportVrm)
+        if (row.kind == kExportVrm) {
             EXPECT_EQ(translator->identifyFile(fileNamed(row.name), nullptr, 0), expected) << row.name;
+        }
     }
 }
 
