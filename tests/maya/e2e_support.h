@@ -1,21 +1,18 @@
 // Running the export commands as a user would, and reading what they wrote.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 #include <picojson.h>
 
 #include "gltf_validator.h"
+#include "run_command.h"
 
 namespace tarnwick_test {
 
@@ -29,15 +26,8 @@ inline CommandResult runCommand(const std::vector<std::string>& words)
     std::string command;
     for (const std::string& w : words) command += shellQuote(w) + " ";
     command += "2>&1 </dev/null";
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const auto [exitCode, output] = runCommand(command, "");
+    return CommandResult{exitCode, output};
 }
 
 inline picojson::value readJson(const std::filesystem::path& file)
