@@ -178,6 +178,7 @@ TEST_F(Previews, ATooLongTemporaryFolderPathFailsTiffPreviewsCleanly) {
     TemporaryFolderOverride override(temporary);
     writeTiff(at("a.tif"), ramp(300, 200, 3));
     writePng(at("b.png"), ramp(300, 200, 3));
+    CurrentFolderSwitch inside(at("current"));
     const auto current = listFolder(fs::current_path().string());
 
     EXPECT_FALSE(ovo::gltf::makePreloadTexture(at("a.tif"), at("a_s0.png"), 256, 128));
@@ -191,6 +192,7 @@ TEST_F(Previews, ATooLongTemporaryFolderPathFailsTiffPreviewsCleanly) {
 TEST_F(Previews, WithoutATemporaryFolderTiffPreviewsUseTheCurrentFolder) {
     writeTiff(at("a.tif"), ramp(300, 200, 3));
     TemporaryFolderOverride override(at("no-such-folder"));
+    CurrentFolderSwitch inside(at("current"));
     const std::string current = fs::current_path().string();
     const auto before = listFolder(current);
     EXPECT_TRUE(ovo::gltf::makePreloadTexture(at("a.tif"), at("a_s0.png"), 256, 128));

@@ -222,4 +222,23 @@ private:
     std::string path_;
 };
 
+// Makes a folder the current folder for as long as it lives. Tests that look at what lands in
+// the current folder work in one of their own, since ctest runs tests side by side.
+class CurrentFolderSwitch {
+public:
+    explicit CurrentFolderSwitch(const std::string& folder) : previous_(fs::current_path()) {
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    ~CurrentFolderSwitch() {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
+    CurrentFolderSwitch(const CurrentFolderSwitch&) = delete;
+    CurrentFolderSwitch& operator=(const CurrentFolderSwitch&) = delete;
+
+private:
+    fs::path previous_;
+};
+
 }  // namespace test_images
