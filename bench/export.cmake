@@ -4,3 +4,10 @@ if(TARGET tarnwick_maya)
   target_link_libraries(bench_export PRIVATE tarnwick_maya benchmark::benchmark)
   set_target_properties(bench_export PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()
+
+# The same export stage by stage, with the memory peak after each (bench/compare_with_gltfpack.sh).
+if(TARGET tarnwick_maya)
+  add_executable(bench_export_stages ${CMAKE_CURRENT_LIST_DIR}/export_stages.cpp)
+  target_link_libraries(bench_export_stages PRIVATE tarnwick_maya)
+  set_target_properties(bench_export_stages PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()

@@ -1,0 +1,106 @@
+// One export split into its stages, each timed once in this process, with the resident-set peak
+// reached by the end of each stage (the peak only grows, so the first stage that shows the whole
+// command's peak is where it is reached).
+//   bench_export_stages SCENE.json WORK_FOLDER
+// Stages: load the scene file; read the meshes; read and prepare them; the whole plain glTF export
+// (read, prepare, write); pack the written .gltf into a .glb.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <host/scene.h>
+#include <host/scene_file.h>
+#include <host/services.h>
+#include <maya/MDagPath.h>
+#include <maya/MFileObject.h>
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MItDag.h>
+
+#include "gltf/glb.h"
+#include "maya/export_options.h"
+#include "maya/material_cache.h"
+#include "maya/mesh_export_step.h"
+#include "maya/mesh_reader.h"
+#include "maya/texture_file_table.h"
+#include "maya/translator.h"
+#include "model/options.h"
+#include "peak_memory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Stage>
+void runStage(const char* name, Stage&& stage)
+{
+    const Clock::time_point start = Clock::now();
+    stage();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-22s %8.3f s   peak so far %8.1f MiB\n", name, seconds, tarnwick_bench::peakKilobytes() / 1024.0);
+    std::fflush(stdout);
+}
+
+std::vector<MDagPath> meshPaths()
+{
+    std::vector<MDagPath> paths;
+    for (MItDag it(MItDag::kBreadthFirst); !it.isDone(); it.next()) {
+        MDagPath path;
+        it.getPath(path);
+        if (path.hasFn(MFn::kMesh) && !path.hasFn(MFn::kTransform) && !MFnDagNode(path).isIntermediateObject())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: bench_export_stages SCENE.json WORK_FOLDER\n");
+        return 2;
+    }
+    const std::string scene = argv[1];
+    const fs::path work = argv[2];
+    host::setMayaState(MGlobal::kBatch);
+    host::setProgressDisplay(nullptr);
+    ovo::Options& options = *ovo::Options::getGlobalOptions();
+    options.setString("generator_name", "Tarnwick");
+    options.setString("generator_version", "ver1.5.4");
+    const std::string plain = "output_buffer=0;convert_texture_format=0;";
+    storeExportSettings(parseExportOptions(MString(plain.c_str()), kExportGltf, "Tarnwick"), options);
+
+    bool loaded = false;
+    runStage("load scene file", [&] {
+        std::string error;
+        loaded = host::loadSceneFile(scene, &error);
+        if (!loaded) std::fprintf(stderr, "%s\n", error.c_str());
+    });
+    if (!loaded) return 2;
+    const std::vector<MDagPath> paths = meshPaths();
+    runStage("read meshes", [&] {
+        for (const MDagPath& path : paths) createMeshNode(path);
+    });
+    runStage("read + prepare", [&] {
+        TextureFileTable textures;
+        MaterialCache materials;
+        std::vector<std::shared_ptr<ovo::Node>> nodes;
+        const MString folder((work / "prepare").string().c_str());
+        for (const MDagPath& path : paths) exportMeshPath(textures, materials, nodes, folder, path);
+    });
+    runStage("read + prepare + write", [&] {
+        glTFExporter exporter(kExportGltf);
+        MFileObject file;
+        file.setRawFullName(MString((work / "scene.gltf").string().c_str()));
+        exporter.writer(file, MString(plain.c_str()), MPxFileTranslator::kExportAccessMode);
+    });
+    runStage("pack .glb", [&] {
+        ovo::gltf::convertGltfToGlb((work / "scene" / "scene.gltf").string(), (work / "packed.glb").string());
+    });
+    return 0;
+}
