@@ -1,9 +1,11 @@
 // Loads a scene file (docs/scene-format.md) into the current scene.
 #include "host/scene_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include <picojson.h>
 
 #include "scene_file_reader.h"
 
@@ -44,19 +46,19 @@ bool isKnownType(const std::string& type)
     return false;
 }
 
-void addAttributes(const NodePtr& node, const picojson::value& list, const std::string& place)
+void addAttributes(const NodePtr& node, const JsonValue& list, const std::string& place)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
-        const picojson::object& entry = asObject(entries[i], here);
+        const JsonObject& entry = asObject(entries[i], here);
         checkKeys(entry, {"name", "type", "parent", "array"}, here);
-        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const std::string name = asString(required(entry, "name", here), here + ".name");
         const AttributeType type = attributeTypeNamed(asString(required(entry, "type", here), here + ".type"), here + ".type");
         std::string parent;
-        if (const picojson::value* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
+        if (const JsonValue* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
         bool array = false;
-        if (const picojson::value* a = member(entry, "array")) array = asBool(*a, here + ".array");
+        if (const JsonValue* a = member(entry, "array")) array = asBool(*a, here + ".array");
         try {
             node->addAttribute(name, type, parent, array);
         } catch (const SceneError& error) {
@@ -65,27 +67,27 @@ void addAttributes(const NodePtr& node, const picojson::value& list, const std::
     }
 }
 
-void readNodes(const picojson::value& list, const std::string& place, const LoadContext& context)
+void readNodes(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const JsonObject& entry = asObject(entries[i], at(place, i));
         std::string here = at(place, i);
-        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const std::string name = asString(required(entry, "name", here), here + ".name");
         here += " \"" + name + "\"";
         checkKeys(entry, {"name", "type", "parent", "geometry", "addAttributes", "attributes"}, here);
-        const std::string& type = asString(required(entry, "type", here), here + ".type");
+        const std::string type = asString(required(entry, "type", here), here + ".type");
         if (!isKnownType(type)) fault(here + ".type", "unknown node type \"" + type + "\"");
 
         NodePtr parent;
-        if (const picojson::value* p = member(entry, "parent")) {
-            const std::string& parentName = asString(*p, here + ".parent");
+        if (const JsonValue* p = member(entry, "parent")) {
+            const std::string parentName = asString(*p, here + ".parent");
             parent = currentScene().findNode(parentName);
             if (!parent)
                 fault(here + ".parent", "parent \"" + parentName + "\" is not a node defined before it (or is ambiguous)");
         }
 
-        const picojson::value* geometry = member(entry, "geometry");
+        const JsonValue* geometry = member(entry, "geometry");
         if (type == "mesh" && !geometry) fault(here, "a mesh needs \"geometry\"");
         if (type != "mesh" && geometry) fault(here + ".geometry", "only a mesh has geometry");
 
@@ -96,24 +98,24 @@ void readNodes(const picojson::value& list, const std::string& place, const Load
         } catch (const SceneError& error) {
             fault(here, error.what());
         }
-        if (const picojson::value* extra = member(entry, "addAttributes"))
+        if (const JsonValue* extra = member(entry, "addAttributes"))
             addAttributes(node, *extra, here + ".addAttributes");
-        if (const picojson::value* attributes = member(entry, "attributes"))
+        if (const JsonValue* attributes = member(entry, "attributes"))
             readAttributes(node, *attributes, here + ".attributes", context);
     }
 }
 
-void readConnections(const picojson::value& list, const std::string& place)
+void readConnections(const JsonValue& list, const std::string& place)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
-        const picojson::array& pair = asArray(entries[i], here);
+        const JsonArray& pair = asArray(entries[i], here);
         if (pair.size() != 2)
             fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
                             " entries");
-        const std::string& source = asString(pair[0], here + "[0]");
-        const std::string& destination = asString(pair[1], here + "[1]");
+        const std::string source = asString(pair[0], here + "[0]");
+        const std::string destination = asString(pair[1], here + "[1]");
         PlugRef from, to;
         try {
             from = plug(source);
@@ -133,9 +135,9 @@ void readConnections(const picojson::value& list, const std::string& place)
     }
 }
 
-void readSelection(const picojson::value& list, const std::string& place)
+void readSelection(const JsonValue& list, const std::string& place)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     std::vector<NodePtr> nodes;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
@@ -144,17 +146,17 @@ void readSelection(const picojson::value& list, const std::string& place)
     select(nodes);
 }
 
-void readScene(const picojson::value& document, const LoadContext& context)
+void readScene(const JsonValue& document, const LoadContext& context)
 {
-    const picojson::object& root = asObject(document, "the document");
+    const JsonObject& root = asObject(document, "the document");
     checkKeys(root,
               {"format", "version", "unit", "currentTime", "nodes", "connections", "shadingAssignments", "skinClusters",
                "blendShapes", "animCurves", "selection"},
               "the document");
-    const picojson::value* format = member(root, "format");
-    if (!format || !format->is<std::string>() || format->get<std::string>() != kFormatName)
+    const JsonValue* format = member(root, "format");
+    if (!format || !format->isString() || format->string() != kFormatName)
         fault("the document", std::string("not a scene file: \"format\" must be \"") + kFormatName + "\"");
-    if (const picojson::value* version = member(root, "version")) {
+    if (const JsonValue* version = member(root, "version")) {
         const int number = asInt(*version, "version");
         if (number != kFormatVersion)
             fault("version", "version " + std::to_string(number) + " is not known; this host reads version " +
@@ -162,16 +164,16 @@ void readScene(const picojson::value& document, const LoadContext& context)
     }
 
     Scene& scene = currentScene();
-    if (const picojson::value* unit = member(root, "unit")) scene.linearUnit = unitNamed(asString(*unit, "unit"), "unit");
-    if (const picojson::value* time = member(root, "currentTime")) scene.currentTime = asNumber(*time, "currentTime");
+    if (const JsonValue* unit = member(root, "unit")) scene.linearUnit = unitNamed(asString(*unit, "unit"), "unit");
+    if (const JsonValue* time = member(root, "currentTime")) scene.currentTime = asNumber(*time, "currentTime");
 
-    if (const picojson::value* v = member(root, "nodes")) readNodes(*v, "nodes", context);
-    if (const picojson::value* v = member(root, "connections")) readConnections(*v, "connections");
-    if (const picojson::value* v = member(root, "shadingAssignments")) readShadingAssignments(*v, "shadingAssignments");
-    if (const picojson::value* v = member(root, "skinClusters")) readSkinClusters(*v, "skinClusters", context);
-    if (const picojson::value* v = member(root, "blendShapes")) readBlendShapes(*v, "blendShapes", context);
-    if (const picojson::value* v = member(root, "animCurves")) readAnimCurves(*v, "animCurves", context);
-    if (const picojson::value* v = member(root, "selection")) readSelection(*v, "selection");
+    if (const JsonValue* v = member(root, "nodes")) readNodes(*v, "nodes", context);
+    if (const JsonValue* v = member(root, "connections")) readConnections(*v, "connections");
+    if (const JsonValue* v = member(root, "shadingAssignments")) readShadingAssignments(*v, "shadingAssignments");
+    if (const JsonValue* v = member(root, "skinClusters")) readSkinClusters(*v, "skinClusters", context);
+    if (const JsonValue* v = member(root, "blendShapes")) readBlendShapes(*v, "blendShapes", context);
+    if (const JsonValue* v = member(root, "animCurves")) readAnimCurves(*v, "animCurves", context);
+    if (const JsonValue* v = member(root, "selection")) readSelection(*v, "selection");
 }
 
 // picojson says "syntax error at line N near: ..."; the line goes first, as the place.
@@ -190,10 +192,55 @@ std::string syntaxErrorLine(const std::string& fileName, const std::string& mess
     return fileName + ": bad JSON: " + message;
 }
 
-}  // namespace
+// Far deeper than any scene file needs (they nest about six levels); deeper text is refused
+// before any parser recurses into it.
+constexpr size_t kMaxNesting = 128;
 
-bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
-                   std::string* error)
+// The deepest nesting of arrays and objects outside strings, counted up to limit + 1.
+size_t nestingDepth(const char* text, size_t size, size_t limit)
+{
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// The line for text the parser refused. The wording of a syntax error comes from a second,
+// slower parser that names the line and the text near the fault; only a refused file pays for it.
+std::string badJsonLine(const std::string& fileName, const char* text, size_t size, simdjson::error_code code)
+{
+    if (code == simdjson::DEPTH_ERROR || nestingDepth(text, size, kMaxNesting) > kMaxNesting)
+        return fileName + ": bad JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    picojson::value ignored;
+    std::string parseError;
+    try {
+        picojson::parse(ignored, text, text + size, &parseError);
+    } catch (const std::exception&) {
+        // picojson throws for a number that no double can hold, such as 1e999.
+        return fileName + ": bad JSON: a number is out of range";
+    }
+    if (!parseError.empty()) return syntaxErrorLine(fileName, parseError);
+    switch (code) {
+    case simdjson::UTF8_ERROR: return fileName + ": bad JSON: the text is not UTF-8";
+    case simdjson::NUMBER_ERROR: return fileName + ": bad JSON: a number is out of range";
+    default: return fileName + ": bad JSON: " + simdjson::error_message(code);
+    }
+}
+
+bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileName, const std::string& baseFolder,
+                    std::string* error)
 {
     resetScene();
     auto failWith = [&](const std::string& line) {
@@ -202,20 +249,16 @@ bool loadSceneText(const std::string& text, const std::string& fileName, const s
         return false;
     };
 
-    picojson::value document;
-    std::string parseError;
-    try {
-        parseError = picojson::parse(document, text);
-    } catch (const std::exception&) {
-        // picojson throws for a number that no double can hold, such as 1e999.
-        return failWith(fileName + ": bad JSON: a number is out of range");
-    }
-    if (!parseError.empty()) return failWith(syntaxErrorLine(fileName, parseError));
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    simdjson::error_code code = parser.allocate(text.size(), kMaxNesting);
+    if (!code) code = parser.parse(text).get(document);
+    if (code) return failWith(badJsonLine(fileName, text.data(), text.size(), code));
 
     LoadContext context;
     context.baseFolder = baseFolder;
     try {
-        readScene(document, context);
+        readScene(JsonValue(document), context);
     } catch (const SceneFileFault& problem) {
         return failWith(fileName + ": " + problem.place + ": " + problem.what());
     } catch (const SceneError& problem) {
@@ -224,6 +267,15 @@ bool loadSceneText(const std::string& text, const std::string& fileName, const s
         return failWith(fileName + ": cannot be loaded: " + problem.what());
     }
     return true;
+}
+
+}  // namespace
+
+bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
+                   std::string* error)
+{
+    const simdjson::padded_string padded(text);
+    return loadPaddedText(padded, fileName, baseFolder, error);
 }
 
 bool loadSceneFile(const std::string& path, std::string* error)
@@ -240,15 +292,24 @@ bool loadSceneFile(const std::string& path, std::string* error)
         if (error) *error = path + ": cannot be opened";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    // Read straight into the parser's padded buffer: one copy of the text.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size < 0 || !in) {
+        resetScene();
+        if (error) *error = path + ": cannot be read";
+        return false;
+    }
+    simdjson::padded_string text(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    if (in.bad() || in.gcount() != size) {
         resetScene();
         if (error) *error = path + ": cannot be read";
         return false;
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
-    return loadSceneText(text.str(), path, folder.generic_string(), error);
+    return loadPaddedText(text, path, folder.generic_string(), error);
 }
 
 }  // namespace host

@@ -11,16 +11,16 @@ std::string at(const std::string& place, size_t index) { return place + "[" + st
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The place of a named entry, so that an error points at it by name as well as by position.
-std::string entryPlace(const std::string& place, size_t index, const picojson::object& entry)
+std::string entryPlace(const std::string& place, size_t index, const JsonObject& entry)
 {
-    const picojson::value* name = member(entry, "name");
-    if (name && name->is<std::string>()) return at(place, index) + " " + quoted(name->get<std::string>());
+    const JsonValue* name = member(entry, "name");
+    if (name && name->isString()) return at(place, index) + " " + quoted(std::string(name->string()));
     return at(place, index);
 }
 
-NodePtr meshNode(const picojson::object& entry, const std::string& key, const std::string& place)
+NodePtr meshNode(const JsonObject& entry, const std::string& key, const std::string& place)
 {
-    const std::string& name = asString(required(entry, key, place), place + "." + key);
+    const std::string name = asString(required(entry, key, place), place + "." + key);
     NodePtr mesh = namedNode(name, place + "." + key, key);
     if (mesh->type() != "mesh") fault(place + "." + key, quoted(name) + " is a " + mesh->type() + ", not a mesh");
     return mesh;
@@ -37,7 +37,7 @@ void rethrowAt(const std::string& place, const SceneError& error) { fault(place,
 // Makes an entry's node with create (a scene error it throws is reported at errorPlace), then
 // sets the entry's "attributes" on it.
 template <typename Create>
-void createWithAttributes(const picojson::object& entry, const std::string& here, const std::string& errorPlace,
+void createWithAttributes(const JsonObject& entry, const std::string& here, const std::string& errorPlace,
                           const LoadContext& context, Create create)
 {
     NodePtr node;
@@ -46,7 +46,7 @@ void createWithAttributes(const picojson::object& entry, const std::string& here
     } catch (const SceneError& error) {
         rethrowAt(errorPlace, error);
     }
-    if (const picojson::value* attributes = member(entry, "attributes"))
+    if (const JsonValue* attributes = member(entry, "attributes"))
         readAttributes(node, *attributes, here + ".attributes", context);
 }
 
@@ -59,20 +59,20 @@ TangentType tangentNamed(const std::string& name, const std::string& place)
 
 }  // namespace
 
-void readShadingAssignments(const picojson::value& list, const std::string& place)
+void readShadingAssignments(const JsonValue& list, const std::string& place)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
-        const picojson::object& entry = asObject(entries[i], here);
+        const JsonObject& entry = asObject(entries[i], here);
         checkKeys(entry, {"mesh", "shadingGroup", "faces"}, here);
         NodePtr mesh = meshNode(entry, "mesh", here);
-        const std::string& groupName = asString(required(entry, "shadingGroup", here), here + ".shadingGroup");
+        const std::string groupName = asString(required(entry, "shadingGroup", here), here + ".shadingGroup");
         NodePtr group = namedNode(groupName, here + ".shadingGroup", "shadingGroup");
         if (group->type() != "shadingEngine")
             fault(here + ".shadingGroup", quoted(groupName) + " is a " + group->type() + ", not a shadingEngine");
         std::vector<int> faces;
-        if (const picojson::value* list = member(entry, "faces")) {
+        if (const JsonValue* list = member(entry, "faces")) {
             faces = intList(*list, here + ".faces");
             const int faceCount = mesh->geometry ? static_cast<int>(mesh->geometry->faceCounts.size()) : 0;
             for (size_t f = 0; f < faces.size(); ++f)
@@ -90,18 +90,18 @@ void readShadingAssignments(const picojson::value& list, const std::string& plac
     }
 }
 
-void readSkinClusters(const picojson::value& list, const std::string& place, const LoadContext& context)
+void readSkinClusters(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const JsonObject& entry = asObject(entries[i], at(place, i));
         const std::string here = entryPlace(place, i, entry);
         checkKeys(entry, {"name", "mesh", "influences", "weights", "attributes"}, here);
-        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const std::string name = asString(required(entry, "name", here), here + ".name");
         NodePtr mesh = meshNode(entry, "mesh", here);
 
         std::vector<NodePtr> influences;
-        const picojson::array& influenceNames = asArray(required(entry, "influences", here), here + ".influences");
+        const JsonArray& influenceNames = asArray(required(entry, "influences", here), here + ".influences");
         if (influenceNames.empty()) fault(here + ".influences", "a skin cluster needs at least one influence");
         for (size_t k = 0; k < influenceNames.size(); ++k) {
             const std::string p = at(here + ".influences", k);
@@ -111,19 +111,19 @@ void readSkinClusters(const picojson::value& list, const std::string& place, con
             influences.push_back(influence);
         }
 
-        const picojson::array& rows = asArray(required(entry, "weights", here), here + ".weights");
+        const JsonArray& rows = asArray(required(entry, "weights", here), here + ".weights");
         const size_t points = pointCount(mesh);
         if (rows.size() != points)
             fault(here + ".weights", "has " + std::to_string(rows.size()) + " rows, but " + quoted(mesh->name()) +
                                          " has " + std::to_string(points) + " points");
-        std::vector<std::vector<double>> weights;
-        weights.reserve(rows.size());
+        std::vector<std::vector<double>> weights(rows.size());
         for (size_t v = 0; v < rows.size(); ++v) {
-            const std::string p = at(here + ".weights", v);
-            weights.push_back(numberList(rows[v], p));
-            if (weights.back().size() != influences.size())
-                fault(p, "has " + std::to_string(weights.back().size()) + " weights, but there are " +
-                             std::to_string(influences.size()) + " influences");
+            // The place of a row is spelt out only for a fault: large meshes have millions of rows.
+            if (!readFiniteNumbers(rows[v], weights[v])) weights[v] = numberList(rows[v], at(here + ".weights", v));
+            if (weights[v].size() != influences.size())
+                fault(at(here + ".weights", v), "has " + std::to_string(weights[v].size()) +
+                                                    " weights, but there are " + std::to_string(influences.size()) +
+                                                    " influences");
         }
 
         createWithAttributes(entry, here, here, context,
@@ -131,25 +131,25 @@ void readSkinClusters(const picojson::value& list, const std::string& place, con
     }
 }
 
-void readBlendShapes(const picojson::value& list, const std::string& place, const LoadContext& context)
+void readBlendShapes(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const JsonObject& entry = asObject(entries[i], at(place, i));
         const std::string here = entryPlace(place, i, entry);
         checkKeys(entry, {"name", "mesh", "targets", "attributes"}, here);
-        const std::string& name = asString(required(entry, "name", here), here + ".name");
+        const std::string name = asString(required(entry, "name", here), here + ".name");
         NodePtr mesh = meshNode(entry, "mesh", here);
         const size_t points = pointCount(mesh);
 
         std::vector<BlendTarget> targets;
-        const picojson::array& targetList = asArray(required(entry, "targets", here), here + ".targets");
+        const JsonArray& targetList = asArray(required(entry, "targets", here), here + ".targets");
         for (size_t t = 0; t < targetList.size(); ++t) {
             const std::string tp = at(here + ".targets", t);
-            const picojson::object& target = asObject(targetList[t], tp);
+            const JsonObject& target = asObject(targetList[t], tp);
             checkKeys(target, {"shapes", "weights", "weight"}, tp);
             BlendTarget blend;
-            const picojson::array& shapes = asArray(required(target, "shapes", tp), tp + ".shapes");
+            const JsonArray& shapes = asArray(required(target, "shapes", tp), tp + ".shapes");
             if (shapes.empty()) fault(tp + ".shapes", "a target needs at least one shape");
             for (size_t s = 0; s < shapes.size(); ++s) {
                 const std::string sp = at(tp + ".shapes", s);
@@ -160,13 +160,13 @@ void readBlendShapes(const picojson::value& list, const std::string& place, cons
                                   quoted(mesh->name()) + " has " + std::to_string(points));
                 blend.shapes.push_back(shape);
             }
-            if (const picojson::value* weights = member(target, "weights")) {
+            if (const JsonValue* weights = member(target, "weights")) {
                 blend.weights = numberList(*weights, tp + ".weights");
                 if (blend.weights.size() != blend.shapes.size())
                     fault(tp + ".weights", "has " + std::to_string(blend.weights.size()) + " weights for " +
                                                std::to_string(blend.shapes.size()) + " shapes");
             }
-            if (const picojson::value* weight = member(target, "weight")) blend.weight = asNumber(*weight, tp + ".weight");
+            if (const JsonValue* weight = member(target, "weight")) blend.weight = asNumber(*weight, tp + ".weight");
             targets.push_back(std::move(blend));
         }
 
@@ -174,21 +174,21 @@ void readBlendShapes(const picojson::value& list, const std::string& place, cons
     }
 }
 
-void readAnimCurves(const picojson::value& list, const std::string& place, const LoadContext& context)
+void readAnimCurves(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
-    const picojson::array& entries = asArray(list, place);
+    const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
-        const picojson::object& entry = asObject(entries[i], at(place, i));
+        const JsonObject& entry = asObject(entries[i], at(place, i));
         const std::string here = entryPlace(place, i, entry);
         checkKeys(entry, {"name", "drives", "keys", "attributes"}, here);
-        const std::string& name = asString(required(entry, "name", here), here + ".name");
-        const std::string& driven = asString(required(entry, "drives", here), here + ".drives");
+        const std::string name = asString(required(entry, "name", here), here + ".name");
+        const std::string driven = asString(required(entry, "drives", here), here + ".drives");
 
         std::vector<CurveKey> keys;
-        const picojson::array& keyList = asArray(required(entry, "keys", here), here + ".keys");
+        const JsonArray& keyList = asArray(required(entry, "keys", here), here + ".keys");
         for (size_t k = 0; k < keyList.size(); ++k) {
             const std::string kp = at(here + ".keys", k);
-            const picojson::array& parts = asArray(keyList[k], kp);
+            const JsonArray& parts = asArray(keyList[k], kp);
             if (parts.size() < 2 || parts.size() > 3)
                 fault(kp, "a key is [time, value] or [time, value, tangent], found " + std::to_string(parts.size()) +
                               " entries");
@@ -198,7 +198,7 @@ void readAnimCurves(const picojson::value& list, const std::string& place, const
             if (parts.size() == 3) key.tangent = tangentNamed(asString(parts[2], kp + "[2]"), kp + "[2]");
             if (!keys.empty() && key.time <= keys.back().time)
                 fault(kp, "keys must be in ascending time: " + parts[0].serialize() + " follows " +
-                              keyList[k - 1].get<picojson::array>()[0].serialize());
+                              asArray(keyList[k - 1], kp)[0].serialize());
             keys.push_back(key);
         }
 

@@ -1,5 +1,8 @@
 // Checked reads of the JSON values of a scene file.
+#include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "scene_file_reader.h"
@@ -8,43 +11,91 @@ namespace host {
 
 void fault(const std::string& place, const std::string& what) { throw SceneFileFault(place, what); }
 
-std::string describe(const picojson::value& value)
+bool JsonValue::isNumber() const
 {
-    if (value.is<picojson::null>()) return "null";
-    if (value.is<bool>()) return "a boolean";
-    if (value.is<double>()) return "a number";
-    if (value.is<std::string>()) return "a string";
-    if (value.is<picojson::array>()) return "an array";
+    const simdjson::dom::element_type type = element_.type();
+    return type == simdjson::dom::element_type::INT64 || type == simdjson::dom::element_type::UINT64 ||
+           type == simdjson::dom::element_type::DOUBLE;
+}
+
+double JsonValue::number() const
+{
+    switch (element_.type()) {
+    case simdjson::dom::element_type::INT64: return static_cast<double>(element_.get_int64().value_unsafe());
+    case simdjson::dom::element_type::UINT64: return static_cast<double>(element_.get_uint64().value_unsafe());
+    default: return element_.get_double().value_unsafe();
+    }
+}
+
+std::string JsonValue::serialize() const
+{
+    char buffer[64];
+    if (isInt64()) {
+        std::snprintf(buffer, sizeof buffer, "%" PRId64, int64());
+        return buffer;
+    }
+    if (isNumber()) {
+        // Whole numbers below 2^53 without a fraction, everything else with every digit a double has.
+        const double value = number();
+        double whole = 0;
+        const bool integral = std::fabs(value) < static_cast<double>(1ULL << 53) && std::modf(value, &whole) == 0;
+        std::snprintf(buffer, sizeof buffer, integral ? "%.f" : "%.17g", value);
+        return buffer;
+    }
+    return simdjson::minify(element_);
+}
+
+std::string describe(const JsonValue& value)
+{
+    if (value.isNull()) return "null";
+    if (value.isBool()) return "a boolean";
+    if (value.isNumber()) return "a number";
+    if (value.isString()) return "a string";
+    if (value.isArray()) return "an array";
     return "an object";
 }
 
-const picojson::object& asObject(const picojson::value& value, const std::string& place)
+JsonObject asObject(const JsonValue& value, const std::string& place)
 {
-    if (!value.is<picojson::object>()) fault(place, "expected an object, found " + describe(value));
-    return value.get<picojson::object>();
+    if (!value.isObject()) fault(place, "expected an object, found " + describe(value));
+    JsonObject members;
+    for (simdjson::dom::key_value_pair member : value.object())
+        members.emplace_back(std::string(member.key), JsonValue(member.value));
+    // Sorted by key; of equal keys the one written last counts.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Unique from the back keeps the last of each run; what it leaves behind is at the front.
+    const auto kept = std::unique(members.rbegin(), members.rend(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; });
+    members.erase(members.begin(), kept.base());
+    return members;
 }
 
-const picojson::array& asArray(const picojson::value& value, const std::string& place)
+JsonArray asArray(const JsonValue& value, const std::string& place)
 {
-    if (!value.is<picojson::array>()) fault(place, "expected an array, found " + describe(value));
-    return value.get<picojson::array>();
+    if (!value.isArray()) fault(place, "expected an array, found " + describe(value));
+    JsonArray values;
+    const simdjson::dom::array array = value.array();
+    values.reserve(array.size());
+    for (simdjson::dom::element element : array) values.emplace_back(element);
+    return values;
 }
 
-const std::string& asString(const picojson::value& value, const std::string& place)
+std::string asString(const JsonValue& value, const std::string& place)
 {
-    if (!value.is<std::string>()) fault(place, "expected a string, found " + describe(value));
-    return value.get<std::string>();
+    if (!value.isString()) fault(place, "expected a string, found " + describe(value));
+    return std::string(value.string());
 }
 
-double asNumber(const picojson::value& value, const std::string& place)
+double asNumber(const JsonValue& value, const std::string& place)
 {
-    if (!value.is<double>()) fault(place, "expected a number, found " + describe(value));
-    const double number = value.get<double>();
+    if (!value.isNumber()) fault(place, "expected a number, found " + describe(value));
+    const double number = value.number();
     if (!std::isfinite(number)) fault(place, "the number is out of range");
     return number;
 }
 
-int asInt(const picojson::value& value, const std::string& place)
+int asInt(const JsonValue& value, const std::string& place)
 {
     const double number = asNumber(value, place);
     if (number != std::floor(number)) fault(place, "expected a whole number, found " + value.serialize());
@@ -53,17 +104,17 @@ int asInt(const picojson::value& value, const std::string& place)
     return static_cast<int>(number);
 }
 
-bool asBool(const picojson::value& value, const std::string& place)
+bool asBool(const JsonValue& value, const std::string& place)
 {
-    if (value.is<bool>()) return value.get<bool>();
-    if (value.is<double>()) {
-        const double number = value.get<double>();
+    if (value.isBool()) return value.boolean();
+    if (value.isNumber()) {
+        const double number = value.number();
         if (number == 0.0 || number == 1.0) return number != 0.0;
     }
     fault(place, "expected true or false, found " + describe(value));
 }
 
-void checkKeys(const picojson::object& object, const std::vector<std::string>& allowed, const std::string& place)
+void checkKeys(const JsonObject& object, const std::vector<std::string>& allowed, const std::string& place)
 {
     for (const auto& entry : object) {
         bool known = false;
@@ -72,54 +123,67 @@ void checkKeys(const picojson::object& object, const std::vector<std::string>& a
     }
 }
 
-const picojson::value* member(const picojson::object& object, const std::string& key)
+const JsonValue* member(const JsonObject& object, const std::string& key)
 {
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &found->second;
+    auto found = std::lower_bound(object.begin(), object.end(), key,
+                                  [](const auto& entry, const std::string& k) { return entry.first < k; });
+    return found == object.end() || found->first != key ? nullptr : &found->second;
 }
 
-const picojson::value& required(const picojson::object& object, const std::string& key, const std::string& place)
+const JsonValue& required(const JsonObject& object, const std::string& key, const std::string& place)
 {
-    const picojson::value* value = member(object, key);
+    const JsonValue* value = member(object, key);
     if (!value) fault(place, "missing key \"" + key + "\"");
     return *value;
 }
 
-std::vector<int> intList(const picojson::value& value, const std::string& place)
+std::vector<int> intList(const JsonValue& value, const std::string& place)
 {
-    const picojson::array& array = asArray(value, place);
+    if (!value.isArray()) fault(place, "expected an array, found " + describe(value));
+    const simdjson::dom::array array = value.array();
     std::vector<int> list;
     list.reserve(array.size());
-    for (size_t i = 0; i < array.size(); ++i) {
+    size_t i = 0;
+    for (simdjson::dom::element element : array) {
         // The place is spelt out only for a fault: large meshes have millions of entries.
-        const picojson::value& entry = array[i];
-        if (entry.is<int64_t>()) {
-            const int64_t number = entry.get<int64_t>();
+        const JsonValue entry(element);
+        if (entry.isInt64()) {
+            const int64_t number = entry.int64();
             if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()) {
                 list.push_back(static_cast<int>(number));
+                ++i;
                 continue;
             }
         }
         list.push_back(asInt(entry, place + "[" + std::to_string(i) + "]"));
+        ++i;
     }
     return list;
 }
 
-std::vector<double> numberList(const picojson::value& value, const std::string& place)
+bool readFiniteNumbers(const JsonValue& value, std::vector<double>& list)
 {
-    const picojson::array& array = asArray(value, place);
-    std::vector<double> list;
+    if (!value.isArray()) return false;
+    const simdjson::dom::array array = value.array();
+    list.clear();
     list.reserve(array.size());
-    for (size_t i = 0; i < array.size(); ++i) {
-        if (array[i].is<double>()) {
-            const double number = array[i].get<double>();
-            if (std::isfinite(number)) {
-                list.push_back(number);
-                continue;
-            }
-        }
-        list.push_back(asNumber(array[i], place + "[" + std::to_string(i) + "]"));
+    for (simdjson::dom::element element : array) {
+        const JsonValue entry(element);
+        if (!entry.isNumber()) return false;
+        const double number = entry.number();
+        if (!std::isfinite(number)) return false;
+        list.push_back(number);
     }
+    return true;
+}
+
+std::vector<double> numberList(const JsonValue& value, const std::string& place)
+{
+    std::vector<double> list;
+    if (readFiniteNumbers(value, list)) return list;
+    const JsonArray array = asArray(value, place);
+    list.clear();
+    for (size_t i = 0; i < array.size(); ++i) list.push_back(asNumber(array[i], place + "[" + std::to_string(i) + "]"));
     return list;
 }
 

@@ -14,25 +14,29 @@ std::string at(const std::string& place, size_t index) { return place + "[" + st
 
 // An array of fixed-size tuples of numbers, e.g. points [[x, y, z], ...].
 template <size_t N, typename T>
-std::vector<std::array<T, N>> tupleList(const picojson::value& value, const std::string& place)
+std::vector<std::array<T, N>> tupleList(const JsonValue& value, const std::string& place)
 {
-    const picojson::array& array = asArray(value, place);
+    if (!value.isArray()) fault(place, "expected an array, found " + describe(value));
+    const simdjson::dom::array array = value.array();
     std::vector<std::array<T, N>> list(array.size());
-    for (size_t i = 0; i < array.size(); ++i) {
-        const picojson::value& entry = array[i];
-        if (!entry.is<picojson::array>() || entry.get<picojson::array>().size() != N) {
-            if (!entry.is<picojson::array>()) fault(at(place, i), "expected an array of " + std::to_string(N) + " numbers, found " + describe(entry));
-            fault(at(place, i), "expected " + std::to_string(N) + " numbers, found " +
-                                    std::to_string(entry.get<picojson::array>().size()));
-        }
-        const picojson::array& numbers = entry.get<picojson::array>();
-        for (size_t k = 0; k < N; ++k) {
-            const double number = numbers[k].is<double>() ? numbers[k].get<double>() : asNumber(numbers[k], at(at(place, i), k));
+    size_t i = 0;
+    for (simdjson::dom::element element : array) {
+        const JsonValue entry(element);
+        if (!entry.isArray()) fault(at(place, i), "expected an array of " + std::to_string(N) + " numbers, found " + describe(entry));
+        const simdjson::dom::array numbers = entry.array();
+        if (numbers.size() != N)
+            fault(at(place, i), "expected " + std::to_string(N) + " numbers, found " + std::to_string(numbers.size()));
+        size_t k = 0;
+        for (simdjson::dom::element numberElement : numbers) {
+            const JsonValue entryNumber(numberElement);
+            const double number = entryNumber.isNumber() ? entryNumber.number() : asNumber(entryNumber, at(at(place, i), k));
             // A value the stored type cannot hold is refused rather than converted.
             if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(std::numeric_limits<T>::max()))
-                fault(at(at(place, i), k), "the number " + numbers[k].serialize() + " is out of range");
+                fault(at(at(place, i), k), "the number " + entryNumber.serialize() + " is out of range");
             list[i][k] = static_cast<T>(number);
+            ++k;
         }
+        ++i;
     }
     return list;
 }
@@ -72,9 +76,9 @@ int countAt(const std::vector<int>& counts, const std::string& place)
 
 }  // namespace
 
-MeshGeometry readGeometry(const picojson::value& value, const std::string& place)
+MeshGeometry readGeometry(const JsonValue& value, const std::string& place)
 {
-    const picojson::object& object = asObject(value, place);
+    const JsonObject& object = asObject(value, place);
     checkKeys(object, {"points", "faceCounts", "faceConnects", "normals", "normalIds", "uvs", "uvIds"}, place);
 
     MeshGeometry geometry;
@@ -86,8 +90,8 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
     checkCornerIndices(geometry.faceConnects, corners, static_cast<int>(geometry.points.size()), false,
                        place + ".faceConnects", "points");
 
-    const picojson::value* normals = member(object, "normals");
-    const picojson::value* normalIds = member(object, "normalIds");
+    const JsonValue* normals = member(object, "normals");
+    const JsonValue* normalIds = member(object, "normalIds");
     if (normals || normalIds) {
         if (!normals || !normalIds) fault(place, "\"normals\" and \"normalIds\" come together");
         geometry.normals = tupleList<3, float>(*normals, place + ".normals");
@@ -96,8 +100,8 @@ MeshGeometry readGeometry(const picojson::value& value, const std::string& place
                            place + ".normalIds", "normals");
     }
 
-    const picojson::value* uvs = member(object, "uvs");
-    const picojson::value* uvIds = member(object, "uvIds");
+    const JsonValue* uvs = member(object, "uvs");
+    const JsonValue* uvIds = member(object, "uvIds");
     if (uvs || uvIds) {
         if (!uvs || !uvIds) fault(place, "\"uvs\" and \"uvIds\" come together");
         for (const std::array<float, 2>& uv : tupleList<2, float>(*uvs, place + ".uvs")) {
@@ -132,7 +136,7 @@ std::string resolveTexturePath(const std::string& text, const LoadContext& conte
     return (std::filesystem::path(context.baseFolder) / path).lexically_normal().generic_string();
 }
 
-void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& value, const std::string& place,
+void setPlug(const NodePtr& node, const PlugKey& key, const JsonValue& value, const std::string& place,
              const LoadContext& context)
 {
     const AttributeInfo& info = node->attributes()[key.attribute];
@@ -143,8 +147,8 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
         // of index keys.
         if (!info.array || key.indices.size() + 1 != depth)
             fault(place, "give the element indices of the arrays above \"" + info.name + "\"");
-        if (value.is<picojson::array>()) {
-            const picojson::array& elements = value.get<picojson::array>();
+        if (value.isArray()) {
+            const JsonArray elements = asArray(value, place);
             for (size_t i = 0; i < elements.size(); ++i) {
                 PlugKey element = key;
                 element.indices.push_back(static_cast<unsigned>(i));
@@ -152,8 +156,8 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
             }
             return;
         }
-        if (value.is<picojson::object>()) {
-            for (const auto& entry : value.get<picojson::object>()) {
+        if (value.isObject()) {
+            for (const auto& entry : asObject(value, place)) {
                 const std::string& index = entry.first;
                 if (index.empty() || index.size() > 9 || index.find_first_not_of("0123456789") != std::string::npos)
                     fault(place, "\"" + index + "\" is not an element index");
@@ -171,8 +175,8 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
     switch (info.type) {
     case AttributeType::Compound: {
         const std::vector<int>& children = info.children;
-        if (value.is<picojson::array>()) {
-            const picojson::array& parts = value.get<picojson::array>();
+        if (value.isArray()) {
+            const JsonArray parts = asArray(value, place);
             if (parts.size() != children.size())
                 fault(place, "\"" + info.name + "\" has " + std::to_string(children.size()) + " parts, found " +
                                  std::to_string(parts.size()));
@@ -180,8 +184,8 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
                 setPlug(node, PlugKey{children[i], key.indices}, parts[i], at(place, i), context);
             return;
         }
-        if (value.is<picojson::object>()) {
-            for (const auto& entry : value.get<picojson::object>()) {
+        if (value.isObject()) {
+            for (const auto& entry : asObject(value, place)) {
                 int child = -1;
                 for (int c : children)
                     if (node->attributes()[c].name == entry.first) child = c;
@@ -196,7 +200,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
     case AttributeType::Int: stored = static_cast<double>(asInt(value, place)); break;
     case AttributeType::Double: stored = asNumber(value, place); break;
     case AttributeType::String: {
-        const std::string& text = asString(value, place);
+        const std::string text = asString(value, place);
         stored = isTextureFileName(*node, info) ? resolveTexturePath(text, context) : text;
         break;
     }
@@ -222,7 +226,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const picojson::value& val
 
 }  // namespace
 
-void readAttributes(const NodePtr& node, const picojson::value& attributes, const std::string& place,
+void readAttributes(const NodePtr& node, const JsonValue& attributes, const std::string& place,
                     const LoadContext& context)
 {
     for (const auto& entry : asObject(attributes, place)) {

@@ -80,7 +80,7 @@ TEST_P(SetupScript, InstallsOnlyWhatIsMissingAndReportsFailures) {
 
 const std::string kInstalling =
     "setup: installing g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev "
-    "picojson-dev libstb-dev libdraco-dev draco libtiff-dev\n";
+    "picojson-dev libstb-dev libdraco-dev draco libtiff-dev libsimdjson-dev\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SetupScript,
