@@ -1,0 +1,74 @@
+// Scene-file text the parser must refuse or read in one way only: nesting, bytes that are no UTF-8,
+// repeated keys, text after the document, and integers of every size.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/scene.h"
+#include "host/scene_file.h"
+
+namespace {
+
+std::string sceneWithNodes(const std::string& nodes)
+{
+    return R"({"format": "tarnwick-scene", "version": 1, "nodes": )" + nodes + "}";
+}
+
+struct RefusedText {
+    const char* label;
+    std::string text;
+    const char* expected;  // the whole one-line message
+};
+
+class SceneFileText : public ::testing::TestWithParam<RefusedText> {
+protected:
+    void SetUp() override { host::resetScene(); }
+    void TearDown() override { host::resetScene(); }
+};
+
+TEST_P(SceneFileText, IsRefusedWithOneLineAndLeavesAnEmptyScene)
+{
+    std::string error;
+    EXPECT_FALSE(host::loadSceneText(GetParam().text, "s.json", "", &error));
+    EXPECT_EQ(error, GetParam().expected);
+    EXPECT_TRUE(host::currentScene().findNode("a") == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SceneFileText,
+    ::testing::Values(
+        // Far deeper than any scene file: refused before a parser recurses (a stack overflow before).
+        RefusedText{"objects_nested_60000_deep", std::string(60000, '{') + std::string(60000, '}'),
+                    "s.json: bad JSON: nested deeper than 128 levels"},
+        RefusedText{"arrays_nested_60000_deep", sceneWithNodes(std::string(60000, '[') + std::string(60000, ']')),
+                    "s.json: bad JSON: nested deeper than 128 levels"},
+        RefusedText{"deep_nesting_after_a_syntax_error", "{,\"x\": " + std::string(60000, '{'),
+                    "s.json: bad JSON: nested deeper than 128 levels"},
+        RefusedText{"name_that_is_no_utf8", sceneWithNodes("[{\"name\": \"a\xff\", \"type\": \"transform\"}]"),
+                    "s.json: bad JSON: the text is not UTF-8"},
+        RefusedText{"number_no_double_holds", sceneWithNodes("[1e999]"), "s.json: bad JSON: a number is out of range"},
+        // Integers of more than 64 bits are refused whole, wherever they stand.
+        RefusedText{"whole_number_of_more_than_64_bits", sceneWithNodes(R"([{"name": "a", "type": "transform",
+                    "attributes": {"translateX": 99999999999999999999}}])"),
+                    "s.json: bad JSON: a number is out of range"},
+        RefusedText{"whole_number_beyond_an_int", sceneWithNodes(R"([{"name": "a", "type": "transform",
+                    "attributes": {"rotateOrder": 9999999999}}])"),
+                    "s.json: nodes[0] \"a\".attributes.rotateOrder: the number 9999999999 is out of range"},
+        RefusedText{"missing_comma", "{\"format\": \"tarnwick-scene\"\n \"version\": 1}",
+                    "s.json: line 2: bad JSON near: \"version\": 1}"}),
+    [](const ::testing::TestParamInfo<RefusedText>& info) { return std::string(info.param.label); });
+
+TEST(SceneFileKeys, OfRepeatedKeysTheLastCounts)
+{
+    host::resetScene();
+    std::string error;
+    ASSERT_TRUE(host::loadSceneText(R"({"format": "tarnwick-scene", "unit": "km", "unit": "m",
+        "nodes": [{"name": "a", "type": "transform", "type": "joint"}]})", "s.json", "", &error))
+        << error;
+    EXPECT_EQ(host::currentScene().linearUnit, host::LinearUnit::Meters);
+    ASSERT_NE(host::currentScene().findNode("a"), nullptr);
+    EXPECT_EQ(host::currentScene().findNode("a")->type(), "joint");
+    host::resetScene();
+}
+
+}  // namespace
