@@ -1,6 +1,7 @@
 # Mesh preparation on generated quad grids.
 add_executable(tarnwick_model_bench
   ${CMAKE_CURRENT_LIST_DIR}/model_prepare_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/model_node_tree_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/model_grid.cpp)
 target_link_libraries(tarnwick_model_bench PRIVATE tarnwick_model benchmark::benchmark)
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <unordered_map>
 
 namespace ovo {
 
@@ -32,19 +33,58 @@ bool nodePathLess(const NodePathEntry& a, const NodePathEntry& b) {
 void insertNodeByPath(const std::shared_ptr<Node>& parent, const std::vector<std::string>& components,
                       const std::shared_ptr<Node>& node) {
     // A path without components names no place in the tree.
-    if (components.empty()) return;
-    auto& children = parent->getChildren();
-    auto match = std::find_if(children.begin(), children.end(),
-                              [&](const std::shared_ptr<Node>& child) { return child->name == components.front(); });
-    if (match == children.end()) {
-        if (components.size() == 1) parent->addChild(node);
-        return;
-    }
-    if (components.size() > 1) {
-        const std::vector<std::string> rest(components.begin() + 1, components.end());
-        insertNodeByPath(*match, rest, node);
+    std::shared_ptr<Node> at = parent;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        auto& children = at->getChildren();
+        auto match = std::find_if(children.begin(), children.end(),
+                                  [&](const std::shared_ptr<Node>& child) { return child->name == components[i]; });
+        if (match == children.end()) {
+            if (i + 1 == components.size()) at->addChild(node);
+            return;
+        }
+        at = *match;
     }
 }
+
+namespace {
+
+// insertNodeByPath for many nodes: the children of each node are looked up by name through an
+// index made the first time the node is passed, so that a node with many children costs no more
+// per child than one with few. The first child of a name is the one found, as a search finds it.
+class NodeTreeInserter {
+public:
+    void insert(const std::shared_ptr<Node>& root, const std::vector<std::string>& components,
+                const std::shared_ptr<Node>& node) {
+        std::shared_ptr<Node> at = root;
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            auto& byName = childrenByName(at);
+            auto match = byName.find(components[i]);
+            if (match == byName.end()) {
+                if (i + 1 == components.size()) {
+                    at->addChild(node);
+                    byName.emplace(node->name, node);
+                }
+                return;
+            }
+            at = match->second;
+        }
+    }
+
+private:
+    using ChildIndex = std::unordered_map<std::string, std::shared_ptr<Node>>;
+
+    ChildIndex& childrenByName(const std::shared_ptr<Node>& node) {
+        auto found = index.find(node.get());
+        if (found != index.end()) return found->second;
+        ChildIndex& byName = index[node.get()];
+        for (const auto& child : node->getChildren()) byName.emplace(child->name, child);
+        return byName;
+    }
+
+    std::unordered_map<const Node*, ChildIndex> index;
+};
+
+}  // namespace
 
 std::vector<std::string> splitString(const std::string& text, const std::string& delimiter) {
     std::vector<std::string> pieces;
@@ -105,7 +145,8 @@ std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& no
     }
     // Stable, so that of several nodes with one path the first listed wins.
     std::stable_sort(entries.begin(), entries.end(), nodePathLess);
-    for (const auto& entry : entries) insertNodeByPath(root, entry.parts, entry.node);
+    NodeTreeInserter inserter;
+    for (const auto& entry : entries) inserter.insert(root, entry.parts, entry.node);
 
     computeNodeBound(root);
     return root;
