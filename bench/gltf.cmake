@@ -1,5 +1,6 @@
 # The glTF writer on a prepared mesh of one million triangles.
-add_executable(tarnwick_gltf_bench ${CMAKE_CURRENT_LIST_DIR}/gltf_write_bench.cpp)
+add_executable(tarnwick_gltf_bench ${CMAKE_CURRENT_LIST_DIR}/gltf_write_bench.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gltf_material_bench.cpp)
 target_include_directories(tarnwick_gltf_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tarnwick_gltf_bench PRIVATE tarnwick_gltf benchmark::benchmark)
 

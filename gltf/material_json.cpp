@@ -1,6 +1,8 @@
 #include "gltf/material_json.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "gltf/gltf_writer.h"
 #include "gltf/object_register.h"
@@ -42,8 +44,15 @@ picojson::value textureReference(int textureIndex) {
     return picojson::value(std::move(reference));
 }
 
-picojson::value buildMaterial(const ovo::Material& material,
-                              const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
+// The position of each texture in the document's list, for the materials that refer to them.
+using TextureIndex = std::unordered_map<const ovo::Texture*, int>;
+
+int textureIndexOf(const TextureIndex& index, const std::shared_ptr<ovo::Texture>& texture) {
+    const auto found = index.find(texture.get());
+    return found == index.end() ? -1 : found->second;
+}
+
+picojson::value buildMaterial(const ovo::Material& material, const TextureIndex& textures) {
     picojson::object pbr;
     pbr["baseColorFactor"] = factorArray(material, "baseColorFactor",
                                          {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"});
@@ -55,11 +64,11 @@ picojson::value buildMaterial(const ovo::Material& material,
     object["emissiveFactor"] = factorArray(material, "emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"});
 
     if (auto baseColor = material.getTexture("BaseColor")) {
-        const int t = indexOfPointer(textures, baseColor);
+        const int t = textureIndexOf(textures, baseColor);
         if (t >= 0) pbr["baseColorTexture"] = textureReference(t);
     }
     if (auto normal = material.getTexture("Normal")) {
-        const int t = indexOfPointer(textures, normal);
+        const int t = textureIndexOf(textures, normal);
         if (t >= 0) object["normalTexture"] = textureReference(t);
     }
     object["pbrMetallicRoughness"] = picojson::value(std::move(pbr));
@@ -72,12 +81,13 @@ picojson::value buildMaterial(const ovo::Material& material,
 std::vector<std::shared_ptr<ovo::Texture>> collectMaterialTextures(
     const std::vector<std::shared_ptr<ovo::Material>>& materials) {
     std::vector<std::shared_ptr<ovo::Texture>> textures;
+    std::unordered_set<const ovo::Texture*> seen;
     for (const auto& material : materials) {
         if (!material) continue;
         for (const auto& slot : material->getTextureNames()) {
             auto texture = material->getTexture(slot);
             if (!texture || !texture->exists) continue;
-            if (indexOfPointer(textures, texture) < 0) textures.push_back(texture);
+            if (seen.insert(texture.get()).second) textures.push_back(texture);
         }
     }
     return textures;
@@ -85,20 +95,18 @@ std::vector<std::shared_ptr<ovo::Texture>> collectMaterialTextures(
 
 std::vector<std::string> collectImagePaths(const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
     std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
     for (const auto& texture : textures) {
-        if (indexOfString(paths, texture->uri) < 0) paths.push_back(texture->uri);
+        if (seen.insert(texture->uri).second) paths.push_back(texture->uri);
     }
     return paths;
 }
 
 std::vector<std::string> collectImagePreloadUris(const std::vector<std::shared_ptr<ovo::Texture>>& textures) {
-    std::vector<std::string> paths;
+    std::unordered_set<std::string> seen;
     std::vector<std::string> preloadUris;
     for (const auto& texture : textures) {
-        if (indexOfString(paths, texture->uri) < 0) {
-            paths.push_back(texture->uri);
-            preloadUris.push_back(texture->preloadUri);
-        }
+        if (seen.insert(texture->uri).second) preloadUris.push_back(texture->preloadUri);
     }
     return preloadUris;
 }
@@ -123,14 +131,19 @@ void buildMaterialJson(picojson::value& document, ObjectRegister& reg, const std
     const auto textures = collectMaterialTextures(materials);
     const auto imagePaths = collectImagePaths(textures);
     const auto preloadUris = collectImagePreloadUris(textures);
+    TextureIndex textureIndex;
+    for (size_t i = 0; i < textures.size(); ++i) textureIndex.emplace(textures[i].get(), static_cast<int>(i));
+    std::unordered_map<std::string, int> imageIndex;
+    for (size_t i = 0; i < imagePaths.size(); ++i) imageIndex.emplace(imagePaths[i], static_cast<int>(i));
 
     auto& sections = document.get<picojson::object>();
 
     picojson::array textureArray;
     for (const auto& texture : textures) {
         const auto sampler = reg.getTextureSampler(texture);
-        const int source = indexOfString(imagePaths, texture->uri);
-        if (source < 0) continue;
+        const auto image = imageIndex.find(texture->uri);
+        if (image == imageIndex.end()) continue;
+        const int source = image->second;
         picojson::object object;
         object["sampler"] = number(sampler->index);
         object["source"] = number(source);
@@ -168,7 +181,7 @@ void buildMaterialJson(picojson::value& document, ObjectRegister& reg, const std
     picojson::array materialArray;
     for (const auto& material : materials) {
         static const ovo::Material kDefaultMaterial;
-        materialArray.push_back(buildMaterial(material ? *material : kDefaultMaterial, textures));
+        materialArray.push_back(buildMaterial(material ? *material : kDefaultMaterial, textureIndex));
     }
     sections["materials"] = picojson::value(std::move(materialArray));
 }
