@@ -1,5 +1,6 @@
 #include "model/material_split.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "model/material.h"
@@ -10,16 +11,76 @@ namespace ovo {
 
 namespace {
 
-void copyVertexData(const Mesh& source, Mesh& part) {
+// The elements of a source list that a part's index list names, renumbered in their source
+// order, with the part's indices changed to match: what compacting a part that held the whole
+// list would leave, without copying the whole list into every part first. Negative indices stay;
+// indices beyond the list become -1.
+class UsedElements {
+public:
+    explicit UsedElements(std::size_t sourceCount) : newIndex(sourceCount, -1) {}
+
+    void renumber(std::vector<int>& indices) {
+        used.clear();
+        for (int i : indices) {
+            if (i >= 0 && static_cast<std::size_t>(i) < newIndex.size() && newIndex[i] == -1) {
+                newIndex[i] = 0;
+                used.push_back(i);
+            }
+        }
+        std::sort(used.begin(), used.end());
+        for (std::size_t k = 0; k < used.size(); ++k) newIndex[used[k]] = static_cast<int>(k);
+        for (int& i : indices) {
+            if (i < 0) continue;
+            i = static_cast<std::size_t>(i) < newIndex.size() ? newIndex[i] : -1;
+        }
+        for (int i : used) newIndex[i] = -1;
+    }
+
+    template <typename T>
+    std::vector<T> copy(const std::vector<T>& list) const {
+        std::vector<T> kept;
+        kept.reserve(used.size());
+        for (int i : used) {
+            if (static_cast<std::size_t>(i) < list.size()) kept.push_back(list[i]);
+        }
+        return kept;
+    }
+
+private:
+    std::vector<int> newIndex;  // -1 everywhere between parts
+    std::vector<int> used;      // source indices the last part names, ascending
+};
+
+void copyVertexData(const Mesh& source, Mesh& part, UsedElements& positions, UsedElements& texcoords,
+                    UsedElements& normals) {
     part.name = source.name;
-    part.positions = source.positions;
-    part.texcoords = source.texcoords;
-    part.normals = source.normals;
-    if (source.skinWeight) *part.skinWeight = *source.skinWeight;
+    positions.renumber(part.positionIndices);
+    part.positions = positions.copy(source.positions);
+    if (source.skinWeight) {
+        part.skinWeight->name = source.skinWeight->name;
+        part.skinWeight->jointNames = source.skinWeight->jointNames;
+        part.skinWeight->bindMatrices = source.skinWeight->bindMatrices;
+        part.skinWeight->vertexWeights = positions.copy(source.skinWeight->vertexWeights);
+    }
+    const bool noTexcoords = !part.texcoordIndices.empty() &&
+                             std::all_of(part.texcoordIndices.begin(), part.texcoordIndices.end(),
+                                         [](int i) { return i < 0; });
+    if (!noTexcoords && !source.texcoords.empty()) {
+        texcoords.renumber(part.texcoordIndices);
+        part.texcoords = texcoords.copy(source.texcoords);
+    }
+    if (!source.normals.empty()) {
+        normals.renumber(part.normalIndices);
+        part.normals = normals.copy(source.normals);
+    }
     if (source.morphTargets) {
         for (const auto& target : source.morphTargets->targets) {
-            part.morphTargets->targets.push_back(target ? std::make_shared<MorphTarget>(*target)
-                                                        : std::make_shared<MorphTarget>());
+            auto copied = std::make_shared<MorphTarget>();
+            if (target) {
+                copied->positions = positions.copy(target->positions);
+                copied->normals = source.normals.empty() ? target->normals : normals.copy(target->normals);
+            }
+            part.morphTargets->targets.push_back(copied);
         }
         part.morphTargets->weights = source.morphTargets->weights;
         part.morphTargets->names = source.morphTargets->names;
@@ -61,10 +122,12 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
     }
 
     const glm::mat4 sourceMatrix = node->getTransform()->getMatrix();
+    UsedElements positions(source->positions.size()), texcoords(source->texcoords.size()),
+        normals(source->normals.size());
     for (std::size_t slot = 0; slot < slotCount; ++slot) {
         auto& part = parts[slot];
         if (part->faceVertexCounts.empty()) continue;
-        copyVertexData(*source, *part);
+        copyVertexData(*source, *part, positions, texcoords, normals);
 
         const std::string suffix = "_" + std::to_string(result.size() + 1);
         auto partNode = std::make_shared<Node>();

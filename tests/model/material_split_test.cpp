@@ -57,7 +57,8 @@ TEST(SplitByMaterial, OneNodePerSlotWithFacesNumberedInSlotOrder) {
         const char* material;
         std::vector<int> corners;
     } expected[] = {
-        {"pPlane1_1", "|pPlane1_1", "m0", {1, 3, 2, 3, 5, 4}},
+        // Positions 1-5 renumbered 0-4, and 0-4 as they are.
+        {"pPlane1_1", "|pPlane1_1", "m0", {0, 2, 1, 2, 4, 3}},
         {"pPlane1_2", "|pPlane1_2", "m2", {0, 1, 2, 2, 3, 4}},
     };
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -81,15 +82,19 @@ TEST(SplitByMaterial, OneNodePerSlotWithFacesNumberedInSlotOrder) {
         EXPECT_EQ(mesh->positionIndices, expected[i].corners);
         EXPECT_EQ(mesh->faceMaterialIds, (std::vector<int>{0, 0}));
         EXPECT_EQ(mesh->faceVertexCounts, (std::vector<std::uint8_t>{3, 3}));
-        EXPECT_EQ(mesh->positions.size(), 6u);  // whole copies until the part is prepared again
+        // Each part holds only the positions its faces use, in the source's order.
+        EXPECT_EQ(mesh->positions.size(), 5u);
+        EXPECT_EQ(mesh->positions[0], node->getMesh()->positions[i == 0 ? 1 : 0]);
         ASSERT_TRUE(mesh->skinWeight);
         EXPECT_NE(mesh->skinWeight, node->getMesh()->skinWeight);
         EXPECT_EQ(mesh->skinWeight->name, "skinCluster1");
-        EXPECT_EQ(mesh->skinWeight->vertexWeights.size(), 6u);
+        EXPECT_EQ(mesh->skinWeight->vertexWeights.size(), 5u);
+        EXPECT_EQ(mesh->skinWeight->jointNames, node->getMesh()->skinWeight->jointNames);
         ASSERT_TRUE(mesh->morphTargets);
         ASSERT_EQ(mesh->morphTargets->targets.size(), 1u);
         EXPECT_NE(mesh->morphTargets->targets[0], node->getMesh()->morphTargets->targets[0]);
         EXPECT_EQ(mesh->morphTargets->names, (std::vector<std::string>{"lift"}));
+        EXPECT_EQ(mesh->morphTargets->targets[0]->positions, mesh->positions);
         ASSERT_TRUE(part->getBound());
         EXPECT_EQ(part->getBound()->getMax(), glm::vec3(1, 2, 0));
     }
@@ -169,6 +174,104 @@ TEST(ComputeBound, BoxOfTheTransformedPositions) {
         ASSERT_TRUE(bound);
         EXPECT_EQ(bound->getMin(), row.min);
         EXPECT_EQ(bound->getMax(), row.max);
+    }
+}
+
+// What a part prepares to is what a part holding the whole source mesh would have prepared to:
+// the same vertices, indices, weights and targets, on random meshes of many slots.
+TEST(SplitByMaterial, PartsPrepareExactlyAsWholeCopiesWould) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int round = 0; round < 20; ++round) {
+        const int positions = 8 + next(40), texcoords = 1 + next(30), normals = 1 + next(30), slots = 2 + next(6);
+        auto mesh = std::make_shared<ovo::Mesh>();
+        mesh->name = "random";
+        for (int i = 0; i < positions; ++i) mesh->positions.emplace_back(next(100), next(100), next(100));
+        for (int i = 0; i < texcoords; ++i) mesh->texcoords.emplace_back(next(10) / 10.0f, next(10) / 10.0f);
+        for (int i = 0; i < normals; ++i) mesh->normals.emplace_back(next(9) - 4, next(9) - 4, 1 + next(3));
+        mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
+        mesh->skinWeight->jointNames = {"|a", "|b"};
+        mesh->skinWeight->bindMatrices = {glm::mat4(1.0f), glm::mat4(2.0f)};
+        for (int i = 0; i < positions; ++i) mesh->skinWeight->vertexWeights.push_back({{"|a", next(10) / 10.0f}});
+        mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
+        auto target = std::make_shared<ovo::MorphTarget>();
+        for (int i = 0; i < positions; ++i) target->positions.emplace_back(next(100), 0, 0);
+        for (int i = 0; i < normals; ++i) target->normals.emplace_back(0, 0, 1 + next(3));
+        mesh->morphTargets->targets = {target, nullptr};
+        mesh->morphTargets->weights = {0.5f, 1.0f};
+        mesh->morphTargets->names = {"t", "empty"};
+        const int faces = 4 + next(40);
+        const bool noTexcoords = round % 5 == 0;
+        for (int f = 0; f < faces; ++f) {
+            mesh->faceVertexCounts.push_back(3);
+            mesh->faceMaterialIds.push_back(next(slots + 1) - (round % 3 == 0 ? 1 : 0));
+            for (int c = 0; c < 3; ++c) {
+                mesh->positionIndices.push_back(next(positions));
+                mesh->texcoordIndices.push_back(noTexcoords ? -1 : next(texcoords));
+                mesh->normalIndices.push_back(next(normals));
+            }
+        }
+        auto node = std::make_shared<ovo::Node>();
+        node->setPath("|random");
+        node->setMesh(mesh);
+        for (int i = 0; i < slots; ++i) node->addMaterial(std::make_shared<ovo::Material>());
+
+        // The reference part of a slot: the whole mesh with only that slot's faces.
+        auto reference = [&](int slot) {
+            auto whole = std::make_shared<ovo::Mesh>(*mesh);
+            whole->skinWeight = std::make_shared<ovo::SkinWeight>(*mesh->skinWeight);
+            whole->morphTargets = std::make_shared<ovo::MorphTargets>();
+            for (const auto& t : mesh->morphTargets->targets)
+                whole->morphTargets->targets.push_back(t ? std::make_shared<ovo::MorphTarget>(*t)
+                                                         : std::make_shared<ovo::MorphTarget>());
+            whole->morphTargets->weights = mesh->morphTargets->weights;
+            whole->morphTargets->names = mesh->morphTargets->names;
+            whole->faceVertexCounts.clear();
+            whole->faceMaterialIds.clear();
+            whole->positionIndices.clear();
+            whole->texcoordIndices.clear();
+            whole->normalIndices.clear();
+            for (int f = 0; f < faces; ++f) {
+                if (mesh->faceMaterialIds[f] != slot) continue;
+                whole->faceVertexCounts.push_back(3);
+                whole->faceMaterialIds.push_back(0);
+                for (int c = 0; c < 3; ++c) {
+                    whole->positionIndices.push_back(mesh->positionIndices[3 * f + c]);
+                    whole->texcoordIndices.push_back(mesh->texcoordIndices[3 * f + c]);
+                    whole->normalIndices.push_back(mesh->normalIndices[3 * f + c]);
+                }
+            }
+            return whole;
+        };
+
+        const auto parts = ovo::splitByMaterial(node);
+        std::size_t part = 0;
+        for (int slot = 0; slot < slots; ++slot) {
+            auto expected = reference(slot);
+            if (expected->faceVertexCounts.empty()) continue;
+            SCOPED_TRACE("round " + std::to_string(round) + ", slot " + std::to_string(slot));
+            ASSERT_LT(part, parts.size());
+            const auto& got = parts[part++]->getMesh();
+            ASSERT_TRUE(ovo::prepareMesh(got));
+            ASSERT_TRUE(ovo::prepareMesh(expected));
+            EXPECT_EQ(got->positionIndices, expected->positionIndices);
+            EXPECT_EQ(got->texcoordIndices, expected->texcoordIndices);
+            EXPECT_EQ(got->normalIndices, expected->normalIndices);
+            EXPECT_EQ(got->positions, expected->positions);
+            EXPECT_EQ(got->texcoords, expected->texcoords);
+            EXPECT_EQ(got->normals, expected->normals);
+            EXPECT_EQ(got->skinWeight->vertexWeights, expected->skinWeight->vertexWeights);
+            EXPECT_EQ(got->skinWeight->bindMatrices, expected->skinWeight->bindMatrices);
+            ASSERT_EQ(got->morphTargets->targets.size(), 2u);
+            for (std::size_t t = 0; t < 2; ++t) {
+                EXPECT_EQ(got->morphTargets->targets[t]->positions, expected->morphTargets->targets[t]->positions);
+                EXPECT_EQ(got->morphTargets->targets[t]->normals, expected->morphTargets->targets[t]->normals);
+            }
+        }
+        EXPECT_EQ(part, parts.size());
     }
 }
 
