@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include <glm/glm.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 #include <maya/MDagPath.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFn.h>
@@ -25,10 +27,12 @@
 
 #include "maya/deformer_reader.h"
 #include "maya/joint_skin_reader.h"
+#include "maya/mesh_reader.h"
 #include "model/animation.h"
 #include "model/mesh.h"
 #include "model/node.h"
 #include "model/skin.h"
+#include "model/transform.h"
 
 namespace {
 
@@ -201,6 +205,33 @@ bool classifyChannel(const std::string& attribute, std::string& kind, int& compo
     return false;
 }
 
+// glTF animates only nodes that carry translation, rotation and scale, while the parts of a split
+// mesh hold their node's transform as one matrix. An animated part gets the node's own
+// translation, rotation and scale back, read from the host as for any node, when its matrix is
+// still theirs; a matrix changed since (a frozen skinned mesh's identity) is taken apart instead.
+void giveTargetsTranslationRotationScale(const NodeList& targets, const MDagPath& path)
+{
+    for (const NodePtr& node : targets) {
+        ovo::Transform& transform = *node->getTransform();
+        if (transform.isTRS()) continue;
+        const glm::mat4 matrix = transform.getMatrix();
+        auto fromHost = std::make_shared<ovo::Node>();
+        setNodeTransformFromDag(path, fromHost);
+        const ovo::Transform& own = *fromHost->getTransform();
+        if (own.getMatrix() == matrix) {
+            transform.setTRS(own.getTranslation(), own.getRotation(), own.getScale());
+            continue;
+        }
+        glm::vec3 scale, translation, skew;
+        glm::quat rotation;
+        glm::vec4 perspective;
+        if (glm::decompose(matrix, scale, rotation, translation, skew, perspective))
+            transform.setTRS(translation, glm::normalize(rotation), scale);
+        else
+            transform.setTRS(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f));
+    }
+}
+
 std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const ResolvedPath& resolved)
 {
     MPlugArray plugs;
@@ -255,6 +286,7 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
             makeVectorPath("scale", scaleTimes, sampleChannels(kinds["scale"], scaleTimes, MVector(s0[0], s0[1], s0[2]))));
 
     if (instruction->paths.empty()) return nullptr;
+    giveTargetsTranslationRotationScale(instruction->targets, resolved.path);
     return instruction;
 }
 
