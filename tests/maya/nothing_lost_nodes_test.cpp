@@ -139,6 +139,21 @@ std::string animatedSplitMesh()
       {"name": "boxRY", "drives": "box.rotateY", "keys": [[0, 0.5], [2, 1.5]]}])");
 }
 
+// A keyed transform: translateY holds each key's value (stepped keys), rotateY ramps between its
+// keys, and translateX mixes a held curve with the ramping translateZ.
+std::string steppedKeys()
+{
+    return sceneFile(R"({"name": "box", "type": "transform", "attributes": {"translate": [0, 10, 0]}},
+      )" + twoQuads("boxShape", "box", 0) + R"(,
+      {"name": "lid", "type": "transform", "attributes": {"translate": [0, 0, 30]}},
+      )" + oneTriangle("lidShape", "lid", 0),
+                     R"("animCurves": [
+      {"name": "boxTY", "drives": "box.translateY", "keys": [[0, 10, "step"], [0.5, 30, "step"], [1, 12]]},
+      {"name": "boxRY", "drives": "box.rotateY", "keys": [[0, 0], [1, 1]]},
+      {"name": "lidTX", "drives": "lid.translateX", "keys": [[0, 0, "step"], [1, 4, "step"]]},
+      {"name": "lidTZ", "drives": "lid.translateZ", "keys": [[0, 30], [0.5, 40]]}])");
+}
+
 // --- reading the written file ---
 
 struct Document {
@@ -296,6 +311,7 @@ struct KeyedChannel {
     std::vector<float> times;
     int component;                // which component of the output to compare
     std::vector<float> values;
+    const char* interpolation = "LINEAR";
 };
 
 struct Row {
@@ -406,6 +422,7 @@ TEST_P(NothingLostNodes, EveryNodeAndMeshReachesTheFileInItsPlace)
                         list(animation, "samplers").at(static_cast<size_t>(channel.get("sampler").get<double>()));
                     EXPECT_EQ(readFloats(doc, static_cast<int>(sampler.get("input").get<double>())), keyed.times)
                         << name << " " << keyed.path;
+                    EXPECT_EQ(sampler.get("interpolation").to_str(), keyed.interpolation) << name << " " << keyed.path;
                     const std::vector<float> output = readFloats(doc, static_cast<int>(sampler.get("output").get<double>()));
                     const size_t width = std::string(keyed.path) == "rotation" ? 4 : 3;
                     ASSERT_EQ(output.size(), width * keyed.values.size()) << name << " " << keyed.path;
@@ -444,6 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
             {}, {}},
         Row{"animated_split_mesh_glb", animatedSplitMesh, "glb", "", 3, 2, {"box_1", "box_2"}, {}, {"box_1", "box_2"},
             {{"translation", {0, 1, 2}, 1, {10, 20, 15}}, {"rotation", {0, 2}, 1, {kRotY05, kRotY15}}}},
+        Row{"stepped_keys_glb", steppedKeys, "glb", "output_buffer=0;", 3, 2, {"box", "lid"}, {}, {"box"},
+            {{"translation", {0, 0.5f, 1}, 1, {10, 30, 12}, "STEP"}, {"rotation", {0, 1}, 1, {0, 0.479425539f}}}},
+        Row{"stepped_and_ramping_curves_in_one_channel_glb", steppedKeys, "glb", "output_buffer=0;", 3, 2, {"box", "lid"},
+            {}, {"lid"}, {{"translation", {0, 0.5f, 1}, 0, {0, 0, 4}}}},
         Row{"animated_split_mesh_gltf", animatedSplitMesh, "gltf", "output_animations=1;", 3, 2, {"box_1", "box_2"}, {},
             {"box_1", "box_2"}, {{"translation", {0, 1, 2}, 1, {10, 20, 15}}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.label); });
