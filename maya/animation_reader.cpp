@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include <glm/glm.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
 #include <maya/MDagPath.h>
 #include <maya/MEulerRotation.h>
 #include <maya/MFn.h>
@@ -25,10 +27,12 @@
 
 #include "maya/deformer_reader.h"
 #include "maya/joint_skin_reader.h"
+#include "maya/mesh_reader.h"
 #include "model/animation.h"
 #include "model/mesh.h"
 #include "model/node.h"
 #include "model/skin.h"
+#include "model/transform.h"
 
 namespace {
 
@@ -201,6 +205,62 @@ bool classifyChannel(const std::string& attribute, std::string& kind, int& compo
     return false;
 }
 
+constexpr int kStepInterpolation = 1;
+
+// Whether the curves hold each key's value until the next key (every key before the last has a
+// stepped out tangent) and at least one of them has two keys to hold between. Samples taken at
+// the key times of such curves, interpolated linearly, would turn every hold into a ramp.
+bool holdFromKeyToKey(const std::vector<MObject>& curves)
+{
+    bool anySegment = false;
+    for (const MObject& curve : curves) {
+        const MFnAnimCurve fnCurve(curve);
+        const unsigned int keys = fnCurve.numKeyframes();
+        for (unsigned int k = 0; k + 1 < keys; ++k) {
+            anySegment = true;
+            if (fnCurve.outTangentType(k) != MFnAnimCurve::kTangentStep) return false;
+        }
+    }
+    return anySegment;
+}
+
+// A path whose curves all hold from key to key is written with stepped interpolation: its
+// samples are the key values, and a stepped sampler holds each until the next. A path that mixes
+// held and interpolated curves stays linear.
+void stepPathIfHeld(ovo::AnimationPath& path, const std::vector<MObject>& curves)
+{
+    if (!holdFromKeyToKey(curves)) return;
+    for (auto& entry : path.curves)
+        if (entry.second) entry.second->interpolation = kStepInterpolation;
+}
+
+// glTF animates only nodes that carry translation, rotation and scale, while the parts of a split
+// mesh hold their node's transform as one matrix. An animated part gets the node's own
+// translation, rotation and scale back, read from the host as for any node, when its matrix is
+// still theirs; a matrix changed since (a frozen skinned mesh's identity) is taken apart instead.
+void giveTargetsTranslationRotationScale(const NodeList& targets, const MDagPath& path)
+{
+    for (const NodePtr& node : targets) {
+        ovo::Transform& transform = *node->getTransform();
+        if (transform.isTRS()) continue;
+        const glm::mat4 matrix = transform.getMatrix();
+        auto fromHost = std::make_shared<ovo::Node>();
+        setNodeTransformFromDag(path, fromHost);
+        const ovo::Transform& own = *fromHost->getTransform();
+        if (own.getMatrix() == matrix) {
+            transform.setTRS(own.getTranslation(), own.getRotation(), own.getScale());
+            continue;
+        }
+        glm::vec3 scale, translation, skew;
+        glm::quat rotation;
+        glm::vec4 perspective;
+        if (glm::decompose(matrix, scale, rotation, translation, skew, perspective))
+            transform.setTRS(translation, glm::normalize(rotation), scale);
+        else
+            transform.setTRS(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f));
+    }
+}
+
 std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const ResolvedPath& resolved)
 {
     MPlugArray plugs;
@@ -254,7 +314,15 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
         instruction->paths.push_back(
             makeVectorPath("scale", scaleTimes, sampleChannels(kinds["scale"], scaleTimes, MVector(s0[0], s0[1], s0[2]))));
 
+    for (const auto& path : instruction->paths) {
+        const char* kind = path->name == "translation" ? "translate" : path->name == "rotation" ? "rotate" : "scale";
+        std::vector<MObject> curves;
+        for (const Channel& channel : kinds[kind].channels) curves.insert(curves.end(), channel.curves.begin(), channel.curves.end());
+        stepPathIfHeld(*path, curves);
+    }
+
     if (instruction->paths.empty()) return nullptr;
+    giveTargetsTranslationRotationScale(instruction->targets, resolved.path);
     return instruction;
 }
 
@@ -373,6 +441,9 @@ std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& r
     path->name = "weights";
     path->setCurve("k", makeCurve(asFloats(times)));
     path->setCurve("w", makeCurve(std::move(values)));
+    std::vector<MObject> weightCurves;
+    for (const auto& entry : curvesOfElement) weightCurves.insert(weightCurves.end(), entry.second.begin(), entry.second.end());
+    stepPathIfHeld(*path, weightCurves);
     auto instruction = std::make_shared<ovo::AnimationInstruction>();
     instruction->targets = targets;
     instruction->paths.push_back(path);

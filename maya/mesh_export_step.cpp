@@ -3,10 +3,13 @@
 #include <iostream>
 #include <string>
 
+#include <maya/MFn.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
 #include <maya/MIntArray.h>
 #include <maya/MObjectArray.h>
 #include <maya/MObjectHandle.h>
+#include <maya/MSelectionList.h>
 
 #include "gltf/gltf_writer.h"
 #include "maya/material_reader.h"
@@ -206,6 +209,50 @@ std::string choosePartFolder(const std::vector<std::shared_ptr<ovo::Node>>& node
     }
 }
 
+// Whether a DAG node of the scene has this full path. Parts of a split mesh are named after their
+// node with a number appended, and must not take the path of a node the scene really has.
+bool isDagPathOfScene(const std::string& fullPath)
+{
+    MSelectionList list;
+    return list.add(MString(fullPath.c_str())) == MStatus::kSuccess;
+}
+
+// Whether the shape's transform holds another mesh shape that this export takes as well.
+bool sharesTransformWithAnotherShape(const MDagPath& meshPath, bool outputInvisibleNodes)
+{
+    MDagPath transformPath(meshPath);
+    if (transformPath.pop() != MStatus::kSuccess || transformPath.length() == 0) return false;
+    const std::string ownPath = meshPath.fullPathName().asChar();
+    for (unsigned int i = 0; i < transformPath.childCount(); ++i) {
+        MDagPath sibling(transformPath);
+        if (sibling.push(transformPath.child(i)) != MStatus::kSuccess) continue;
+        if (!sibling.hasFn(MFn::kMesh) || sibling.hasFn(MFn::kTransform)) continue;
+        if (MFnDagNode(sibling).isIntermediateObject()) continue;
+        if (std::string(sibling.fullPathName().asChar()) == ownPath) continue;
+        if (outputInvisibleNodes || isDagVisible(sibling)) return true;
+    }
+    return false;
+}
+
+// Nodes are keyed by path, and a mesh node takes its transform's path. When a transform holds
+// several exported shapes, each shape's mesh moves to a node of its own below the transform's
+// node, with the shape's own path (unique among the transform's children) and no transform of
+// its own, so that every shape reaches the document in its place.
+void giveShapeANodeOfItsOwn(const std::shared_ptr<ovo::Node>& root, const MDagPath& meshPath)
+{
+    const std::shared_ptr<ovo::Node> transformNode = getDeepestFirstChild(root);
+    const std::string fullPath = meshPath.fullPathName().asChar();
+    auto shapeNode = std::make_shared<ovo::Node>();
+    shapeNode->setName(fullPath.substr(fullPath.rfind('|') + 1));
+    shapeNode->setPath(fullPath);
+    shapeNode->setVisibility(isDagVisible(meshPath));
+    shapeNode->setMesh(transformNode->getMesh());
+    shapeNode->setBound(transformNode->getBound());
+    transformNode->setMesh(nullptr);
+    transformNode->setBound(nullptr);
+    transformNode->addChild(shapeNode);
+}
+
 bool prepareWholeMesh(const std::shared_ptr<ovo::Mesh>& mesh, bool recalcNormals)
 {
     if (!ovo::triangulate(mesh)) return false;
@@ -273,6 +320,8 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
     const std::string texturePrefix = options.oneFile ? "./" : "../";
 
     const std::shared_ptr<ovo::Node> root = createMeshNode(meshPath);
+    if (options.oneFile && sharesTransformWithAnotherShape(meshPath, options.outputInvisibleNodes))
+        giveShapeANodeOfItsOwn(root, meshPath);
     const std::shared_ptr<ovo::Node> firstChild = root->getChildren().empty() ? nullptr : root->getChildren().front();
     if (!options.outputInvisibleNodes) {
         if (!root->isVisible() || (firstChild && !isChainVisible(firstChild))) return MStatus::kSuccess;
@@ -309,7 +358,10 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
     if (!prepareWholeMesh(meshNode->getMesh(), options.recalcNormals)) return MStatus::kFailure;
 
     std::vector<std::shared_ptr<ovo::Node>> parts;
-    for (const auto& part : ovo::splitByMaterial(meshNode)) {
+    // The per-mesh mode names every part's file after its shape, so only the one document keys
+    // the parts by path.
+    const ovo::PathTakenTest isPathTaken = options.oneFile ? ovo::PathTakenTest(isDagPathOfScene) : nullptr;
+    for (const auto& part : ovo::splitByMaterial(meshNode, isPathTaken)) {
         if (part->getMesh()->faceVertexCounts.empty()) continue;
         if (!ovo::prepareMesh(part->getMesh())) return MStatus::kFailure;
         part->setBound(ovo::computeBound(part->getMesh(), world));

@@ -92,8 +92,47 @@ void compactNormals(Mesh& mesh) {
 
 }  // namespace
 
+std::size_t dropFacesOutsidePositions(Mesh& mesh) {
+    const std::size_t positionCount = mesh.positions.size();
+    const std::size_t cornerCount = mesh.positionIndices.size();
+    auto outside = [&](int p) { return p < 0 || static_cast<std::size_t>(p) >= positionCount; };
+    if (std::none_of(mesh.positionIndices.begin(), mesh.positionIndices.end(), outside)) return 0;
+
+    auto at = [](const std::vector<int>& list, std::size_t c) { return c < list.size() ? list[c] : -1; };
+    std::vector<std::uint8_t> counts;
+    std::vector<int> materials, positions, texcoords, normals;
+    std::size_t dropped = 0;
+    std::size_t offset = 0;
+    for (std::size_t face = 0; face < mesh.faceVertexCounts.size(); ++face) {
+        const std::uint8_t count = mesh.faceVertexCounts[face];
+        bool keep = offset + count <= cornerCount;
+        for (std::size_t c = offset; keep && c < offset + count; ++c) keep = !outside(mesh.positionIndices[c]);
+        if (keep) {
+            counts.push_back(count);
+            materials.push_back(face < mesh.faceMaterialIds.size() ? mesh.faceMaterialIds[face] : 0);
+            for (std::size_t c = offset; c < offset + count; ++c) {
+                positions.push_back(mesh.positionIndices[c]);
+                texcoords.push_back(at(mesh.texcoordIndices, c));
+                normals.push_back(at(mesh.normalIndices, c));
+            }
+        } else {
+            ++dropped;
+        }
+        offset += count;
+    }
+    mesh.faceVertexCounts = std::move(counts);
+    mesh.faceMaterialIds = std::move(materials);
+    mesh.positionIndices = std::move(positions);
+    mesh.texcoordIndices = std::move(texcoords);
+    mesh.normalIndices = std::move(normals);
+    return dropped;
+}
+
 bool compactMesh(const std::shared_ptr<Mesh>& mesh) {
     conformDeformersToMesh(*mesh);
+    // A corner outside the positions would turn into index -1 here, and the normals
+    // computed afterwards would be read from before the start of the list.
+    dropFacesOutsidePositions(*mesh);
     compactPositions(*mesh);
     compactTexcoords(*mesh);
     compactNormals(*mesh);

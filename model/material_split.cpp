@@ -89,7 +89,8 @@ void copyVertexData(const Mesh& source, Mesh& part, UsedElements& positions, Use
 
 }  // namespace
 
-std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& node) {
+std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& node,
+                                                   const PathTakenTest& isPathTaken) {
     const std::size_t slotCount = node->getMaterials().size();
     if (slotCount == 1) return {node};
 
@@ -124,12 +125,15 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
     const glm::mat4 sourceMatrix = node->getTransform()->getMatrix();
     UsedElements positions(source->positions.size()), texcoords(source->texcoords.size()),
         normals(source->normals.size());
+    int number = 0;
     for (std::size_t slot = 0; slot < slotCount; ++slot) {
         auto& part = parts[slot];
         if (part->faceVertexCounts.empty()) continue;
         copyVertexData(*source, *part, positions, texcoords, normals);
 
-        const std::string suffix = "_" + std::to_string(result.size() + 1);
+        ++number;
+        while (isPathTaken && isPathTaken(node->getPath() + "_" + std::to_string(number))) ++number;
+        const std::string suffix = "_" + std::to_string(number);
         auto partNode = std::make_shared<Node>();
         partNode->setMesh(part);
         partNode->addMaterial(node->getMaterials()[slot]);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/node.h"
@@ -12,6 +14,13 @@ namespace ovo {
 // data, named and pathed source + "_" + k (k = 1, 2, ... over the parts made).
 // A node with exactly one slot is returned itself; with no slot the list is
 // empty. The source node and its mesh are not changed.
-std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& node);
+//
+// isPathTaken, when given, tells which paths other nodes of the scene hold: a
+// number k whose path source + "_" + k is taken is passed over, so that a part
+// never takes the place of another node (|box beside a real |box_1 gives the
+// parts |box_2 and |box_3).
+using PathTakenTest = std::function<bool(const std::string& path)>;
+std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& node,
+                                                   const PathTakenTest& isPathTaken = nullptr);
 
 }  // namespace ovo

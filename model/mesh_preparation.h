@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "model/mesh.h"
@@ -14,6 +15,12 @@ namespace ovo {
 // larger faces as fans) and drops faces of fewer than three corners; does
 // nothing when no face has more than three corners.
 bool triangulate(const std::shared_ptr<Mesh>& mesh);
+
+// Drops every face with a corner whose position index is negative or not below
+// the position count, together with its material id; the readers never give
+// such corners, but a face that names no position has no place in the mesh.
+// Returns the number of faces dropped.
+std::size_t dropFacesOutsidePositions(Mesh& mesh);
 
 // When the mesh has no normals: one area-weighted normal per position and
 // normalIndices = positionIndices.
