@@ -110,7 +110,7 @@ void warnAboutMissingBones(const std::map<std::string, int>& bones) {
     }
     if (missing.empty()) return;
     std::cerr << "Warning: The VRM humanoid lacks the required bones " << missing
-              << " (no joint of the exported skins is named for them); VRM readers may refuse the file.\n";
+              << " (no joint of the exported skins, in skeleton order, is named for them); VRM readers may refuse the file.\n";
 }
 
 void setUsage(object& meta, const char* misspelledKey, const char* key, int code) {

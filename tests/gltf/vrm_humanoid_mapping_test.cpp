@@ -139,7 +139,7 @@ TEST(VrmHumanoidMapping, OneWarningLineNamesTheMissingRequiredBones) {
         std::vector<DocNode> nodes;
         std::string errors;
     };
-    const std::string tail = " (no joint of the exported skins is named for them); VRM readers may refuse the file.\n";
+    const std::string tail = " (no joint of the exported skins, in skeleton order, is named for them); VRM readers may refuse the file.\n";
     const Row rows[] = {
         {"every required bone found", fullBody, ""},
         {"hands missing", noHands, "Warning: The VRM humanoid lacks the required bones leftHand, rightHand" + tail},
