@@ -176,6 +176,17 @@ std::map<std::string, int> mapHumanoidBones(const std::vector<std::string>& cand
     std::map<std::string, int> nodes;
     for (const auto& bone : humanoidBoneNames()) nodes[bone] = findHumanoidBoneNode(candidateNames, bone);
 
+    // Every other bone is checked against the hips, so a helper joint named like them (an IK
+    // target beside the skeleton) would cost the whole humanoid: the hips take the first node of
+    // their name with a spine or upper leg below it, when there is one.
+    const int hips = firstMatchingNode(candidateNames, "hips", [&](int i) {
+        for (const char* bone : {"spine", "leftUpperLeg", "rightUpperLeg"}) {
+            if (firstMatchingNode(candidateNames, bone, [&](int j) { return isBelow(parents, j, i); }) >= 0) return true;
+        }
+        return false;
+    });
+    if (hips >= 0) nodes["hips"] = hips;
+
     // Parent bones come before their children in the parent table, so each bone is checked
     // against the final node of the bone above it. A bone whose node does not hang below that
     // node would bend the wrong part of the body: it takes the first node of its name that does,

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -256,6 +257,30 @@ std::vector<Case> cases()
         {"Spine1", "Hips", 0, 8, 0}, {"Spine2", "Spine1", 0, 8, 0}, {"Spine3", "Spine2", 0, 8, 0},
         {"Neck", "Spine3", 0, 10, 0}, {"Head", "Neck", 0, 8, 0},
     };
+    // A game-engine style skeleton: IK target joints beside the body under one root, limbs named
+    // with a side suffix, thighs and calves under names the bone table does not know.
+    std::vector<Joint> engineRig = {
+        {"root", "", 0, 0, 0},           {"ik_foot_root", "root", 0, 0, 0}, {"ik_hand_root", "root", 0, 0, 0},
+        {"pelvis", "root", 0, 100, 0},    {"spine_01", "pelvis", 0, 8, 0},   {"spine_02", "spine_01", 0, 8, 0},
+        {"spine_03", "spine_02", 0, 8, 0}, {"neck_01", "spine_03", 0, 10, 0}, {"head", "neck_01", 0, 8, 0},
+    };
+    std::map<std::string, std::string> engineBones = {
+        {"hips", "pelvis"}, {"spine", "spine_01"}, {"neck", "neck_01"}, {"head", "head"}};
+    for (const auto& [suffix, side, sign] : std::vector<std::tuple<std::string, std::string, double>>{
+             {"_l", "left", 1}, {"_r", "right", -1}}) {
+        const std::vector<Joint> limbs = {
+            {"ik_foot" + suffix, "ik_foot_root", sign * 9, 0, 0}, {"ik_hand" + suffix, "ik_hand_root", sign * 70, 130, 0},
+            {"clavicle" + suffix, "spine_03", sign * 4, 6, 0},   {"upperarm" + suffix, "clavicle" + suffix, sign * 10, 0, 0},
+            {"lowerarm" + suffix, "upperarm" + suffix, sign * 25, 0, 0}, {"hand" + suffix, "lowerarm" + suffix, sign * 25, 0, 0},
+            {"thigh" + suffix, "pelvis", sign * 9, -5, 0},       {"calf" + suffix, "thigh" + suffix, 0, -45, 0},
+            {"foot" + suffix, "calf" + suffix, 0, -45, 0},       {"ball" + suffix, "foot" + suffix, 0, -5, 10},
+        };
+        engineRig.insert(engineRig.end(), limbs.begin(), limbs.end());
+        engineBones[side + "UpperArm"] = "upperarm" + suffix;
+        engineBones[side + "LowerArm"] = "lowerarm" + suffix;
+        engineBones[side + "Hand"] = "hand" + suffix;
+        engineBones[side + "Foot"] = "foot" + suffix;
+    }
     return {
         {"Avatar", value("avatar.json"), "avatar.vrm", avatarBones(), ""},
         {"OutputNamedLikeABone", value("avatar.json"), "hips.vrm", avatarBones(), ""},
@@ -277,6 +302,11 @@ std::vector<Case> cases()
         // than bend the body out of order.
         {"NumberedSpineOutOfOrder", rigScene(thirdPartyRig("", numberedSpine, "Spine3")), "spine.vrm",
          withBones(rigLimbBones(""), {{"spine", "Spine3"}, {"neck", "Neck"}, {"head", "Head"}}), "chest", true},
+        // The IK joints come first in node order and carry the names of the feet and hands (and
+        // "ik_foot_root" the right side's "_r"); the bones go to the limbs' joints instead. The
+        // legs' joints are not recognised, which the warning says.
+        {"EngineRigWithIkJoints", rigScene(engineRig), "engine.vrm", engineBones,
+         "chest, leftUpperLeg, leftLowerLeg, rightUpperLeg, rightLowerLeg", false},
         {"NoSkeleton", value("prop.json"), "prop.vrm", {}, kAllRequired, false},
     };
 }
