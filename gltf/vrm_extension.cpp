@@ -1,6 +1,7 @@
 #include "gltf/vrm_extension.h"
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 #include "gltf/write_error.h"
@@ -42,17 +43,74 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-// The lower-cased name of every node, in node order; a node without a text name is an empty
-// candidate, so positions stay node indices.
+// A node index held by a JSON value: a whole number within the node list, else -1.
+int nodeIndex(const value& v, std::size_t nodeCount) {
+    if (!v.is<double>()) return -1;
+    const double n = v.get<double>();
+    if (!(n >= 0) || n >= static_cast<double>(nodeCount) || n != std::trunc(n)) return -1;
+    return static_cast<int>(n);
+}
+
+// Which nodes are joints: listed in a skin's "joints" and carrying no mesh. Everything else (the
+// root node named after the output file, meshes, groups outside the skeletons) takes no bone.
+std::vector<bool> skinJoints(const value& document, const array& nodes) {
+    std::vector<bool> joints(nodes.size(), false);
+    if (const auto* skins = memberOf<array>(document, "skins")) {
+        for (const auto& skin : *skins) {
+            const auto* list = memberOf<array>(skin, "joints");
+            if (!list) continue;
+            for (const auto& entry : *list) {
+                const int i = nodeIndex(entry, nodes.size());
+                if (i >= 0 && !memberValue(nodes[static_cast<std::size_t>(i)], "mesh")) joints[static_cast<std::size_t>(i)] = true;
+            }
+        }
+    }
+    return joints;
+}
+
+// The lower-cased name of every joint, by node index; every other node (and a joint without a
+// text name) is an empty candidate, which no bone matches, so positions stay node indices.
 std::vector<std::string> candidateNames(const value& document) {
     std::vector<std::string> names;
     if (const auto* nodes = memberOf<array>(document, "nodes")) {
-        for (const auto& node : *nodes) {
-            const auto* name = memberOf<std::string>(node, "name");
-            names.push_back(name ? lowerAscii(*name) : std::string());
+        const std::vector<bool> joints = skinJoints(document, *nodes);
+        for (std::size_t i = 0; i < nodes->size(); ++i) {
+            const auto* name = memberOf<std::string>((*nodes)[i], "name");
+            names.push_back(name && joints[i] ? lowerAscii(*name) : std::string());
         }
     }
     return names;
+}
+
+// Each node's parent node index from the nodes' "children" (-1 at the top); a node listed by two
+// parents keeps the first.
+std::vector<int> parentNodes(const value& document) {
+    std::vector<int> parents;
+    const auto* nodes = memberOf<array>(document, "nodes");
+    if (!nodes) return parents;
+    parents.assign(nodes->size(), -1);
+    for (std::size_t p = 0; p < nodes->size(); ++p) {
+        const auto* children = memberOf<array>((*nodes)[p], "children");
+        if (!children) continue;
+        for (const auto& child : *children) {
+            const int c = nodeIndex(child, nodes->size());
+            if (c >= 0 && static_cast<std::size_t>(c) != p && parents[static_cast<std::size_t>(c)] < 0)
+                parents[static_cast<std::size_t>(c)] = static_cast<int>(p);
+        }
+    }
+    return parents;
+}
+
+void warnAboutMissingBones(const std::map<std::string, int>& bones) {
+    std::string missing;
+    for (const auto& bone : requiredHumanoidBones()) {
+        const auto found = bones.find(bone);
+        if (found != bones.end() && found->second >= 0) continue;
+        missing += (missing.empty() ? "" : ", ") + bone;
+    }
+    if (missing.empty()) return;
+    std::cerr << "Warning: The VRM humanoid lacks the required bones " << missing
+              << " (no joint of the exported skins, in skeleton order, is named for them); VRM readers may refuse the file.\n";
 }
 
 void setUsage(object& meta, const char* misspelledKey, const char* key, int code) {
@@ -83,10 +141,10 @@ value buildMeta(const ovo::Options& options) {
     return value(meta);
 }
 
-value buildHumanoid(const std::vector<std::string>& candidates) {
+value buildHumanoid(const std::map<std::string, int>& mapping) {
     array bones;
     for (const auto& bone : humanoidBoneNames()) {
-        const int node = findHumanoidBoneNode(candidates, bone);
+        const int node = mapping.at(bone);
         if (node < 0) continue;
         object entry;
         entry["bone"] = text(bone);
@@ -113,9 +171,9 @@ value lookAtCurve() {
     return value(range);
 }
 
-value buildFirstPerson(const value& document, const std::vector<std::string>& candidates) {
+value buildFirstPerson(const value& document, const std::map<std::string, int>& mapping) {
     object firstPerson;
-    firstPerson["firstPersonBone"] = number(findHumanoidBoneNode(candidates, "head"));
+    firstPerson["firstPersonBone"] = number(mapping.at("head"));
     object offset;
     offset["x"] = number(0);
     offset["y"] = number(0);
@@ -238,20 +296,21 @@ bool buildVrmExtension(picojson::value& document, const std::shared_ptr<ovo::Nod
     const auto* existing = memberOf<object>(document, "extensions");
     object extensions = existing ? *existing : object();
 
-    const auto candidates = candidateNames(document);
+    const auto mapping = mapHumanoidBones(candidateNames(document), parentNodes(document));
     object vrm;
     const value* asset = memberValue(document, "asset");
     const auto* generator = asset ? memberOf<std::string>(*asset, "generator") : nullptr;
     vrm["exporterVersion"] = text(generator ? *generator : std::string());
     vrm["meta"] = buildMeta(settings);
-    vrm["humanoid"] = buildHumanoid(candidates);
-    vrm["firstPerson"] = buildFirstPerson(document, candidates);
+    vrm["humanoid"] = buildHumanoid(mapping);
+    vrm["firstPerson"] = buildFirstPerson(document, mapping);
     vrm["blendShapeMaster"] = buildBlendShapeMaster();
     vrm["secondaryAnimation"] = buildSecondaryAnimation();
     vrm["materialProperties"] = buildMaterialProperties(document, root.get());
 
     extensions["VRM"] = value(vrm);
     document.get<object>()["extensions"] = value(extensions);
+    warnAboutMissingBones(mapping);
     return true;
 }
 

@@ -27,7 +27,8 @@ value parse(const std::string& text) {
     return v;
 }
 
-// A document with nodes of the given names, as the document writer leaves it.
+// A document with joints of the given names, as the document writer leaves a skeleton: one skin
+// lists every node, and each node is the child of the one before it.
 value documentWithNodes(const std::vector<std::string>& names, int meshCount = 0) {
     object doc;
     object asset;
@@ -35,12 +36,18 @@ value documentWithNodes(const std::vector<std::string>& names, int meshCount = 0
     asset["version"] = value("2.0");
     doc["asset"] = value(asset);
     array nodes;
-    for (const auto& name : names) {
+    array joints;
+    for (std::size_t i = 0; i < names.size(); ++i) {
         object node;
-        node["name"] = value(name);
+        node["name"] = value(names[i]);
+        if (i + 1 < names.size()) node["children"] = value(array{value(static_cast<double>(i + 1))});
         nodes.emplace_back(node);
+        joints.emplace_back(static_cast<double>(i));
     }
     doc["nodes"] = value(nodes);
+    object skin;
+    skin["joints"] = value(joints);
+    doc["skins"] = value(array{value(skin)});
     doc["meshes"] = value(array(meshCount, value(object())));
     doc["materials"] = value(array());
     return value(doc);
@@ -327,6 +334,9 @@ TEST(VrmExtension, MalformedDocumentsDoNotThrow) {
         "{}",
         R"({"asset":[],"nodes":{},"meshes":3,"materials":"x","extensions":[]})",
         R"({"asset":{"generator":5},"nodes":[3,{"name":7},{"name":"Hips"}],"meshes":{}})",
+        R"({"nodes":[{"name":"Hips","children":[1,0,-1,"x",9]},{"name":"Spine","children":{}}],"skins":3})",
+        R"({"nodes":[{"name":"Hips"},{"name":"Spine"}],"skins":[3,{"joints":{}},{"joints":[-1,0.5,99,"1",1e300,null]}]})",
+        R"({"nodes":[{"name":"Hips","children":[1]},{"name":"Spine","children":[0]}],"skins":[{"joints":[0,1]}]})",
         R"({"materials":[3,{"pbrMetallicRoughness":[]},{"pbrMetallicRoughness":{"baseColorTexture":{"index":"2"}}},)"
         R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":1e300}}}]})",
     };
@@ -341,7 +351,7 @@ TEST(VrmExtension, MalformedDocumentsDoNotThrow) {
         for (const auto& p : vrmOf(doc).at("materialProperties").get<array>())
             EXPECT_EQ(p.get("textureProperties").serialize(), "{}");
     }
-    value doc = parse(R"({"nodes":[3,{"name":7},{"name":"Hips"}]})");
+    value doc = parse(R"({"nodes":[3,{"name":7},{"name":"Hips"}],"skins":[{"joints":[0,1,2]}]})");
     ASSERT_TRUE(ovo::gltf::buildVrmExtension(doc, nullptr, nullptr));
     EXPECT_EQ(humanBones(doc), (std::vector<std::pair<std::string, int>>{{"hips", 2}}));
     EXPECT_EQ(vrmOf(doc).at("exporterVersion").get<std::string>(), "");
