@@ -33,6 +33,9 @@ extern "C" void onInterrupt(int)
 
 void catchInterrupts()
 {
+    // A command started with interrupts ignored (in the background) leaves them so.
+    struct sigaction previous {};
+    if (sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     action.sa_flags = SA_RESETHAND;
@@ -42,6 +45,8 @@ void catchInterrupts()
 
 void releaseInterrupts()
 {
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

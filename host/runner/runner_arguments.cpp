@@ -140,7 +140,7 @@ bool parseRunnerArguments(const std::vector<std::string>& args, RunnerArguments&
     }
     if (parsed.listOnly && !parsed.scenePath.empty()) return fail("--list takes no scene or output file");
     if (!runner && parsed.kind.empty()) return fail("--kind gltf, glb or vrm is needed");
-    if (parsed.outputPath.empty()) return fail("the output file name is empty");
+    if (!parsed.listOnly && parsed.outputPath.empty()) return fail("the output file name is empty");
     if (parsed.dialogAnswer && parsed.dialogAnswer->empty()) return fail("--answer needs a button, not an empty text");
     return true;
 }
