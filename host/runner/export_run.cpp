@@ -141,7 +141,8 @@ OutputPathParts splitOutputPath(const std::string& path)
     return parts;
 }
 
-bool checkExportRequest(const RunnerArguments& args, std::string& error, std::vector<std::string>& warnings)
+bool checkExportRequest(const RunnerArguments& args, bool usesTemporaryFolder, std::string& error,
+                        std::vector<std::string>& warnings)
 {
     const std::string& output = args.outputPath;
     std::error_code fsError;
@@ -157,6 +158,7 @@ bool checkExportRequest(const RunnerArguments& args, std::string& error, std::ve
 
     // The binary kinds build their file in a fresh folder inside the temporary folder.
     for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (!usesTemporaryFolder) break;
         const char* value = std::getenv(variable);
         if (!value || !*value) continue;
         if (!fs::is_directory(fs::path(value), fsError)) {

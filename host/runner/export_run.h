@@ -43,9 +43,10 @@ struct ExportTarget {
 };
 
 // Checks made before anything is loaded: the output names a file, and neither an existing folder
-// nor a name without a stem; the temporary folder exists; --answer names a button. False with a
-// one-line error; warnings for requests that have no effect.
-bool checkExportRequest(const RunnerArguments& args, std::string& error, std::vector<std::string>& warnings);
+// nor a name without a stem; the temporary folder exists when the export builds its file there;
+// --answer names a button. False with a one-line error; warnings for requests that have no effect.
+bool checkExportRequest(const RunnerArguments& args, bool usesTemporaryFolder, std::string& error,
+                        std::vector<std::string>& warnings);
 
 // Loads the scene file, applies the selection, session and options, runs the export with
 // Ctrl-C caught, and reports the result; returns the exit status.

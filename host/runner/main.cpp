@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     }
     if (!args.listOnly) {
         std::vector<std::string> warnings;
-        if (!checkExportRequest(args, error, warnings)) {
+        // The host cannot tell how a translator works, so it asks for a temporary folder always.
+        if (!checkExportRequest(args, true, error, warnings)) {
             say.error(error);
             return kExitSetupFailed;
         }

@@ -123,11 +123,11 @@ TEST_P(CommandMisuse, GivesOneLineAndTheDocumentedStatus)
     // messages before it, and nothing else may.
     std::vector<std::string> own, others;
     for (const std::string& l : lines(stderrText)) (l.rfind(std::string(row.command) + ": ", 0) == 0 ? own : others).push_back(l);
-    EXPECT_EQ(own, std::vector<std::string>{expand(row.line)});
+    EXPECT_EQ(own, *row.line ? std::vector<std::string>{expand(row.line)} : std::vector<std::string>{});
     if (row.status != 1) {
         EXPECT_EQ(others, std::vector<std::string>{}) << stderrText;
     }
-    if (!lines(stderrText).empty()) {
+    if (*row.line && !lines(stderrText).empty()) {
         EXPECT_EQ(lines(stderrText).back(), expand(row.line));
     }
 
@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "tarnwick: error: the temporary folder /nonexistent (TMPDIR) is not a folder; exports work in a folder made there", "", ""},
         MisuseRow{"missing_temporary_folder_kind", "tarnwick-export-kind", {"--kind", "glb", "@prop", "out/p.glb"}, "TMPDIR=/nonexistent", 2,
                   "tarnwick-export-kind: error: the temporary folder /nonexistent (TMPDIR) is not a folder; exports work in a folder made there", "", ""},
+        MisuseRow{"plain_gltf_needs_no_temporary_folder", "tarnwick-export-kind", {"--kind", "gltf", "@prop", "out/p.gltf"}, "TMPDIR=/nonexistent", 0,
+                  "", "out/p/p.gltf", "Exported @prop to out/p/p.gltf as plain glTF (all)."},
         MisuseRow{"output_folder_missing", "tarnwick-export-kind", {"--kind", "glb", "@prop", "missing/p.glb"}, "", 1,
                   "tarnwick-export-kind: error: export of @prop to missing/p.glb as binary glTF failed", "", ""},
         // Cancel: its own line and status.

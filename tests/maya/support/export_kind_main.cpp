@@ -55,16 +55,17 @@ int main(int argc, char** argv)
         std::cout << runnerUsage(RunnerCommand::ExportKind);
         return kExitSuccess;
     }
+    const Kind* kind = &kinds[0];
+    for (const Kind& k : kinds)
+        if (args.kind == k.name) kind = &k;
+
+    // The binary kinds build their container in a folder made in the temporary folder.
     std::vector<std::string> warnings;
-    if (!checkExportRequest(args, error, warnings)) {
+    if (!checkExportRequest(args, kind->code != kExportGltf, error, warnings)) {
         say.error(error);
         return kExitSetupFailed;
     }
     for (const std::string& warning : warnings) say.warning(warning);
-
-    const Kind* kind = &kinds[0];
-    for (const Kind& k : kinds)
-        if (args.kind == k.name) kind = &k;
 
     if (initializePlugin(MObject()) != MStatus::kSuccess) {
         say.error("the plug-in's registration failed");
