@@ -194,20 +194,19 @@ std::string runnerUsage(RunnerCommand command)
             "While an export runs, Ctrl-C cancels it through the progress window; a second Ctrl-C stops\n"
             "the command at once.\n"
             "\n"
-            "Exit status: 0 when the export";
-    text += command == RunnerCommand::Runner ? " (or the listing)" : "";
-    text += " succeeded, 1 when the export failed, 2 for a bad\n"
-            "command line";
-    text += command == RunnerCommand::Runner ? ", a plug-in that cannot be loaded or unloaded," : ",";
-    text += " or a scene file that cannot be loaded,\n"
-            "130 when the export was cancelled (Ctrl-C or --cancel-after). Each failure ends with one\n"
-            "line starting with \"";
-    text += commandName(command);
-    text += ": error: \" on the standard error stream, after any lines of\n"
-            "the plug-in's own; warnings start with \"";
-    text += commandName(command);
-    text += ": warning: \".\n"
-            "\n"
+            "Exit status: ";
+    text += command == RunnerCommand::Runner
+                ? "0 when the export (or the listing) succeeded, 1 when the export failed, 2 for a\n"
+                  "bad command line, a plug-in that cannot be loaded or unloaded, or a scene file that cannot be\n"
+                  "loaded, 130 when the export was cancelled (Ctrl-C or --cancel-after). A failure ends with one\n"
+                  "line starting with \"tarnwick: error:\" on the standard error stream, after any lines of the\n"
+                  "plug-in's own; warnings start with \"tarnwick: warning:\".\n"
+                : "0 when the export succeeded, 1 when the export failed, 2 for a bad command line\n"
+                  "or a scene file that cannot be loaded, 130 when the export was cancelled (Ctrl-C or\n"
+                  "--cancel-after). A failure ends with one line starting with \"tarnwick-export-kind: error:\"\n"
+                  "on the standard error stream, after any lines of the plug-in's own; warnings start with\n"
+                  "\"tarnwick-export-kind: warning:\".\n";
+    text += "\n"
             "Example:\n";
     text += command == RunnerCommand::Runner ? "  build/bin/tarnwick examples/avatar.json out/avatar.vrm\n"
                                              : "  build/bin/tarnwick-export-kind --kind glb examples/prop.json out/prop.glb\n";

@@ -302,3 +302,27 @@ TEST(CommandInterrupt, CtrlCWhileTheSceneLoadsIsReportedAsACancel)
 }
 
 }  // namespace
+
+namespace {
+
+// Both commands' help gives the options, the exit statuses and the line prefixes it promises.
+TEST(CommandHelp, BothCommandsDocumentTheirOptionsAndStatuses)
+{
+    for (const char* name : {"tarnwick", "tarnwick-export-kind"}) {
+        SCOPED_TRACE(name);
+        const fs::path command = kBin / name;
+        if (!fs::exists(command)) GTEST_SKIP() << "not built: " << command;
+        const fs::path out = fs::temp_directory_path() / ("tarnwick_help_" + std::to_string(::getpid()));
+        const int status = std::system((tarnwick_test::shellQuote(command.string()) + " --help >" +
+                                        tarnwick_test::shellQuote(out.string()) + " 2>&1").c_str());
+        const std::string help = readFile(out);
+        fs::remove(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const std::string& text : {std::string("--options TEXT"), std::string("--raw-options TEXT"),
+                                        std::string("--answer BUTTON"), std::string("--cancel-after N"), std::string("130 when"),
+                                        std::string(name) + ": error:", std::string(name) + ": warning:"})
+            EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    }
+}
+
+}  // namespace
