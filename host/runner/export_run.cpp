@@ -265,7 +265,6 @@ int runExport(const RunnerArguments& args, RunnerCommand command, const ExportTa
     } catch (...) {
         thrown = "an unknown exception";
     }
-    releaseInterrupts();
     const bool cancelled = host::progressState().cancelsReported > cancelsBefore;
 
     if (!thrown.empty()) {

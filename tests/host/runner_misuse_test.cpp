@@ -75,6 +75,10 @@ protected:
         folder_ = fs::temp_directory_path() / ("tarnwick_misuse_" + std::to_string(::getpid()) + "_" + GetParam().name);
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "out");
+        // The commands' working folders go here, so that what a cancel leaves is removed too.
+        temporary_ = folder_.string() + "_tmp";
+        fs::remove_all(temporary_);
+        fs::create_directories(temporary_);
         // A user's folder with a file that no export may replace.
         fs::create_directories(folder_ / "d");
         std::ofstream(folder_ / "d" / "wood.jpg") << "the user's own picture";
@@ -82,7 +86,11 @@ protected:
         fs::create_directories(folder_ / "out" / "asked");
         std::ofstream(folder_ / "out" / "asked" / "mine.txt") << "keep";
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override
+    {
+        fs::remove_all(folder_);
+        fs::remove_all(temporary_);
+    }
 
     std::string expand(std::string text) const
     {
@@ -95,7 +103,7 @@ protected:
         return text;
     }
 
-    fs::path folder_;
+    fs::path folder_, temporary_;
 };
 
 TEST_P(CommandMisuse, GivesOneLineAndTheDocumentedStatus)
@@ -105,7 +113,8 @@ TEST_P(CommandMisuse, GivesOneLineAndTheDocumentedStatus)
     if (!fs::exists(command) || !fs::exists(kBin / "Brenmoor.mll")) GTEST_SKIP() << "not built: " << command;
 
     const std::map<std::string, std::string> before = snapshot(folder_);
-    std::string line = "env -C " + tarnwick_test::shellQuote(folder_.string());
+    std::string line = "env -C " + tarnwick_test::shellQuote(folder_.string()) + " " +
+                       tarnwick_test::shellQuote("TMPDIR=" + temporary_.string());
     if (*row.environment) line += " " + tarnwick_test::shellQuote(row.environment);
     line += " " + tarnwick_test::shellQuote(command.string());
     for (const std::string& arg : row.args) line += " " + tarnwick_test::shellQuote(expand(arg));
