@@ -5,9 +5,9 @@ with MATERIALS lambert materials, each mesh split between two of them.
     python3 bench/make_export_scene.py OUTPUT.json [TRIANGLES [MESHES [MATERIALS]]]
 """
 
+import argparse
 import json
 import math
-import sys
 
 
 def grid_mesh(quads_x, quads_y, phase):
@@ -27,11 +27,25 @@ def grid_mesh(quads_x, quads_y, phase):
     return {"points": points, "faceCounts": counts, "faceConnects": connects, "uvs": uvs, "uvIds": list(connects)}
 
 
+def positive(text):
+    value = int(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError("%s is not a positive whole number" % text)
+    return value
+
+
 def main():
-    out = sys.argv[1]
-    triangles = int(sys.argv[2]) if len(sys.argv) > 2 else 1000000
-    meshes = int(sys.argv[3]) if len(sys.argv) > 3 else 50
-    materials = int(sys.argv[4]) if len(sys.argv) > 4 else 20
+    parser = argparse.ArgumentParser(
+        description="Writes a scene file for the export benchmark: MESHES grid meshes of TRIANGLES "
+                    "triangles in all, with MATERIALS lambert materials, each mesh split between two of them.")
+    parser.add_argument("output", metavar="OUTPUT.json", help="the scene file to write")
+    parser.add_argument("triangles", nargs="?", type=positive, default=1000000, metavar="TRIANGLES", help="triangles in all (default 1000000)")
+    parser.add_argument("meshes", nargs="?", type=positive, default=50, metavar="MESHES", help="number of meshes (default 50)")
+    parser.add_argument("materials", nargs="?", type=positive, default=20, metavar="MATERIALS", help="number of materials (default 20)")
+    args = parser.parse_args()
+    out, triangles, meshes, materials = args.output, args.triangles, args.meshes, args.materials
+    if triangles < 2 * meshes:
+        parser.error("%d triangles cannot make %d meshes of at least two triangles" % (triangles, meshes))
     quads = triangles // meshes // 2
     side = int(math.sqrt(quads))
     while quads % side:

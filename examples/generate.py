@@ -404,6 +404,9 @@ def make_avatar():
 
 
 if __name__ == "__main__":
+    import argparse
+    argparse.ArgumentParser(description="Writes the example scene files prop.json and avatar.json and their "
+                                        "textures into the folder of this script.").parse_args()
     make_textures()
     make_prop()
     make_avatar()

@@ -152,10 +152,12 @@ bool MProgressWindow::endProgress()
     host::finishLine();
     const int starts = w.starts;
     const int ends = w.ends + 1;
+    const int cancelsReported = w.cancelsReported;
     const int cancelAfter = service().cancelAfter;
     w = host::ProgressState();
     w.starts = starts;
     w.ends = ends;
+    w.cancelsReported = cancelsReported;
     service().cancelAfter = cancelAfter;
     host::cancelRequested = 0;
     return true;
@@ -163,11 +165,12 @@ bool MProgressWindow::endProgress()
 
 bool MProgressWindow::isCancelled()
 {
-    const host::ProgressState& w = service().window;
+    host::ProgressState& w = service().window;
     if (!w.running || !w.interruptable) return false;
-    if (host::cancelRequested) return true;
     const int after = service().cancelAfter;
-    return after >= 0 && w.steps >= after;
+    const bool cancelled = host::cancelRequested || (after >= 0 && w.steps >= after);
+    if (cancelled) ++w.cancelsReported;
+    return cancelled;
 }
 
 bool MProgressWindow::isInterruptable() { return service().window.interruptable; }

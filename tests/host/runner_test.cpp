@@ -256,15 +256,22 @@ INSTANTIATE_TEST_SUITE_P(Examples, RunnerExports,
                                            ExportRow{"prop.json", {"--selection"}},
                                            ExportRow{"avatar.json", {"--select", "Body", "--interactive"}}));
 
-TEST_F(Runner, ACancelledExportExitsWithStatusOne)
+TEST_F(Runner, ACancelledExportSaysSoWithItsOwnStatus)
 {
     REQUIRE_MODULE();
     const fs::path output = folder_ / "cancelled.vrm";
-    const RunResult r = run({"--cancel-after", "0", (kExamples / "prop.json").string(), output.string()});
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    const std::vector<std::string> errorLines = lines(r.err);
-    ASSERT_FALSE(errorLines.empty());
-    EXPECT_NE(errorLines.back().find("failed"), std::string::npos) << r.err;
+    const std::string scene = (kExamples / "prop.json").string();
+    // A cancel leaves the working folder it had made; keep it in this test's folder.
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string saved = temporary ? temporary : "";
+    fs::create_directories(folder_ / "tmp");
+    ::setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
+    const RunResult r = run({"--cancel-after", "0", scene, output.string()});
+    if (temporary) ::setenv("TMPDIR", saved.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+    EXPECT_EQ(lines(r.err), std::vector<std::string>{"tarnwick: error: export of " + scene + " to " + output.string() +
+                                                     " through \"VRM Export\" was cancelled (--cancel-after)"});
     EXPECT_FALSE(fs::exists(output));
 }
 

@@ -115,6 +115,7 @@ struct ProgressState {
     int steps = 0;   // setProgress and advanceProgress calls since the start
     int starts = 0;  // startProgress calls since the last reset
     int ends = 0;    // endProgress calls since the last reset
+    int cancelsReported = 0;  // isCancelled answers of true since the last reset
 };
 
 ProgressState progressState();

@@ -1,102 +1,99 @@
 // tarnwick-export-kind: exports a scene file through an exporter of any output kind, the way the
 // host would if the module registered one for it. The module registers only the VRM kind, so
-// this is how the plain and binary glTF kinds are run from the command line.
+// this is how the plain and binary glTF kinds are run from the command line. Its command line,
+// checks and messages are the runner's.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <host/scene.h>
-#include <host/scene_file.h>
-#include <host/services.h>
 #include <maya/MFileObject.h>
 
+#include "export_run.h"
 #include "maya/plugin_entry.h"
 #include "maya/translator.h"
+#include "option_string.h"
+#include "runner_arguments.h"
 
 namespace {
 
-int usage(std::ostream& out, int code)
+const CommandMessages say(RunnerCommand::ExportKind);
+
+struct Kind {
+    const char* name;
+    int code;
+    const char* description;
+};
+
+const Kind kinds[] = {
+    {"gltf", kExportGltf, "as plain glTF"},
+    {"glb", kExportGlb, "as binary glTF"},
+    {"vrm", kExportVrm, "as VRM"},
+};
+
+// Whether the options string the writer gets asks for the per-mesh files (a later piece wins).
+bool perMeshMode(const std::string& options)
 {
-    out << "Usage: tarnwick-export-kind --kind gltf|glb|vrm [--options TEXT] [--select NAME]...\n"
-           "                           [--interactive [--answer TEXT]] SCENE OUTPUT\n"
-           "Exports the scene file SCENE to OUTPUT with an exporter of the given kind. Without --options\n"
-           "the registered default options are used; --select exports the selection of the named nodes.\n"
-           "--interactive runs an interactive session (the plain glTF kind then asks before it overwrites\n"
-           "an output folder); --answer gives the answer to such a question (default: the default button).\n"
-           "Exit status: 0 success, 1 the export failed, 2 bad command line or scene file.\n";
-    return code;
+    bool perMesh = false;
+    for (const OptionPiece& piece : splitOptionString(options))
+        if (piece.key == "output_onefile" && piece.value) perMesh = MString(piece.value->c_str()).asInt() <= 0;
+    return perMesh;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    int kind = -1;
-    std::string options = defaultOptionsString();
-    std::vector<std::string> selected;
-    std::vector<std::string> files;
-    bool interactive = false;
-    std::string answer;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "-h" || a == "--help") return usage(std::cout, 0);
-        if ((a == "--kind" || a == "--options" || a == "--select" || a == "--answer") && i + 1 >= args.size()) {
-            std::cerr << "Error: " << a << " needs a value.\n";
-            return usage(std::cerr, 2);
-        }
-        if (a == "--kind") {
-            const std::string k = args[++i];
-            kind = k == "gltf" ? kExportGltf : k == "glb" ? kExportGlb : k == "vrm" ? kExportVrm : -1;
-            if (kind < 0) {
-                std::cerr << "Error: unknown kind \"" << k << "\" (gltf, glb or vrm).\n";
-                return 2;
-            }
-        } else if (a == "--options") {
-            options = args[++i];
-        } else if (a == "--select") {
-            selected.push_back(args[++i]);
-        } else if (a == "--interactive") {
-            interactive = true;
-        } else if (a == "--answer") {
-            answer = args[++i];
-        } else if (!a.empty() && a[0] == '-') {
-            std::cerr << "Error: unknown option " << a << "\n";
-            return usage(std::cerr, 2);
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (kind < 0 || files.size() != 2) return usage(std::cerr, 2);
-
+    const std::vector<std::string> argList(argv + 1, argv + argc);
+    RunnerArguments args;
     std::string error;
-    if (!host::loadSceneFile(files[0], &error)) {
-        std::cerr << "Error: " << error << "\n";
-        return 2;
+    if (!parseRunnerArguments(argList, args, error, RunnerCommand::ExportKind)) {
+        say.error(error);
+        return kExitSetupFailed;
     }
-    std::vector<host::NodePtr> nodes;
-    for (const std::string& name : selected) {
-        host::NodePtr node = host::currentScene().findNode(name);
-        if (!node) {
-            std::cerr << "Error: no node named \"" << name << "\" in " << files[0] << "\n";
-            return 2;
-        }
-        nodes.push_back(node);
+    if (args.help) {
+        std::cout << runnerUsage(RunnerCommand::ExportKind);
+        return kExitSuccess;
     }
-    if (!selected.empty()) host::select(nodes);
-    host::setMayaState(interactive ? MGlobal::kInteractive : MGlobal::kBatch);
-    if (!answer.empty()) host::setDialogAnswer(answer);
+    const Kind* kind = &kinds[0];
+    for (const Kind& k : kinds)
+        if (args.kind == k.name) kind = &k;
 
-    if (initializePlugin(MObject()) != MStatus::kSuccess) std::cerr << "Warning: registration failed.\n";
-    glTFExporter exporter(kind);
-    MFileObject file;
-    file.setRawFullName(MString(files[1].c_str()));
-    const auto mode = selected.empty() ? MPxFileTranslator::kExportAccessMode : MPxFileTranslator::kExportActiveAccessMode;
-    const MStatus status = exporter.writer(file, MString(options.c_str()), mode);
-    uninitializePlugin(MObject());
-    if (status != MStatus::kSuccess) {
-        std::cerr << "Error: the export of " << files[0] << " to " << files[1] << " failed.\n";
-        return 1;
+    // The binary kinds build their container in a folder made in the temporary folder.
+    std::vector<std::string> warnings;
+    if (!checkExportRequest(args, kind->code != kExportGltf, error, warnings)) {
+        say.error(error);
+        return kExitSetupFailed;
     }
-    return 0;
+    for (const std::string& warning : warnings) say.warning(warning);
+
+    if (initializePlugin(MObject()) != MStatus::kSuccess) {
+        say.error("the plug-in's registration failed");
+        return kExitSetupFailed;
+    }
+    int code = kExitSuccess;
+    {
+        glTFExporter exporter(kind->code);
+        ExportTarget target;
+        target.description = kind->description;
+        target.defaultOptions = defaultOptionsString();
+        const std::string extension = std::string(".") + kind->name;
+        const bool plain = kind->code == kExportGltf;
+        target.extension = extension;
+        target.writtenPath = [extension, plain](const std::string& output, const std::string& options) {
+            const OutputPathParts parts = splitOutputPath(output);
+            if (!plain) return parts.directory + parts.stem + extension;
+            // The folder named after the output, holding the document or, per mesh, the scene index.
+            const std::string folder = parts.directory + parts.stem + "/";
+            return folder + parts.stem + (perMeshMode(options) ? ".json" : extension);
+        };
+        target.write = [&exporter](const MFileObject& file, const MString& options, MPxFileTranslator::FileAccessMode mode) {
+            return exporter.writer(file, options, mode);
+        };
+        code = runExport(args, RunnerCommand::ExportKind, target);
+    }
+    host::resetScene();
+    uninitializePlugin(MObject());
+    if (interruptedByUser()) endByInterrupt();
+    return code;
 }
