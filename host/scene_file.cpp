@@ -292,21 +292,31 @@ bool loadSceneFile(const std::string& path, std::string* error)
         if (error) *error = path + ": cannot be opened";
         return false;
     }
-    // Read straight into the parser's padded buffer: one copy of the text.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0 || !in) {
-        resetScene();
-        if (error) *error = path + ": cannot be read";
-        return false;
-    }
-    simdjson::padded_string text(static_cast<size_t>(size));
-    in.read(text.data(), size);
-    if (in.bad() || in.gcount() != size) {
-        resetScene();
-        if (error) *error = path + ": cannot be read";
-        return false;
+    // A regular file is read straight into the parser's padded buffer: one copy of the text. A
+    // pipe or other stream of unknown length is read whole first.
+    simdjson::padded_string text;
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::is_regular_file(std::filesystem::path(path), sizeError)
+                                    ? std::filesystem::file_size(std::filesystem::path(path), sizeError)
+                                    : static_cast<std::uintmax_t>(-1);
+    if (!sizeError && size != static_cast<std::uintmax_t>(-1)) {
+        text = simdjson::padded_string(static_cast<size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
+            resetScene();
+            if (error) *error = path + ": cannot be read";
+            return false;
+        }
+    } else {
+        std::string whole;
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) whole.append(chunk, static_cast<size_t>(in.gcount()));
+        if (in.bad()) {
+            resetScene();
+            if (error) *error = path + ": cannot be read";
+            return false;
+        }
+        text = simdjson::padded_string(whole);
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
     return loadPaddedText(text, path, folder.generic_string(), error);
