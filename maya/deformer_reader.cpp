@@ -28,11 +28,14 @@
 namespace {
 
 // Host matrices are row-major for row vectors; the scene model's are column-major for column
-// vectors, so the host's row i becomes column i and the translation lands in column 3.
+// vectors, so the host's row i becomes column i and the translation lands in column 3. The
+// translation is a length, converted to the user-interface unit as the positions and the joints'
+// translations are (the linear part has no unit), so the matrix fits the skeleton it binds to.
 glm::mat4 toSceneMatrix(const MMatrix& matrix)
 {
     double rows[4][4];
     matrix.get(rows);
+    for (int j = 0; j < 3; ++j) rows[3][j] = MDistance::internalToUI(rows[3][j]);
     glm::mat4 result(1.0f);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) result[i][j] = static_cast<float>(rows[i][j]);

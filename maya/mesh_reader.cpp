@@ -206,8 +206,10 @@ void setNodeTransformFromDag(const MDagPath& path, const std::shared_ptr<ovo::No
     double scale[3] = {1.0, 1.0, 1.0};
     transform.getScale(scale);
 
+    // Translations are lengths like the positions, so they go to the user-interface unit too: a
+    // file in one unit throughout. In centimetres the conversion leaves every value as it is.
     node->getTransform()->setTRS(
-        glm::vec3(static_cast<float>(translation.x), static_cast<float>(translation.y), static_cast<float>(translation.z)),
+        glm::vec3(toUIUnit(translation.x), toUIUnit(translation.y), toUIUnit(translation.z)),
         glm::quat(static_cast<float>(rotation.w), static_cast<float>(rotation.x), static_cast<float>(rotation.y),
                   static_cast<float>(rotation.z)),
         glm::vec3(static_cast<float>(scale[0]), static_cast<float>(scale[1]), static_cast<float>(scale[2])));
