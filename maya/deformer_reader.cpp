@@ -11,6 +11,7 @@
 #include <maya/MFloatVectorArray.h>
 #include <maya/MFnBlendShapeDeformer.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryFilter.h>
 #include <maya/MFnMatrixData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnSkinCluster.h>
@@ -236,4 +237,49 @@ std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, con
     }
     mesh->skinWeight = skinWeight;
     return mesh;
+}
+
+DeformerLeftOut findDeformerLeftOut(const MDagPath& meshPath)
+{
+    DeformerLeftOut result;
+    MStatus status;
+    const MFnDependencyNode shape(meshPath.node(), &status);
+    if (status != MStatus::kSuccess) return result;
+    const MPlug inMesh = shape.findPlug("inMesh", true, &status);
+    if (status != MStatus::kSuccess) return result;
+    MPlugArray sources;
+    inMesh.connectedTo(sources, true, false);
+    if (sources.length() == 0) return result;
+
+    auto isDeformer = [](const std::string& type) { return type == "skinCluster" || type == "blendShape"; };
+    MObject node = sources[0].node();
+    result.directType = MFnDependencyNode(node).typeName().asChar();
+    if (!isDeformer(result.directType)) return DeformerLeftOut{};
+    result.direct = MFnDependencyNode(node).name().asChar();
+    unsigned int index = MFnGeometryFilter(node).indexForOutputShape(meshPath.node(), &status);
+    if (status != MStatus::kSuccess) return result;
+
+    // Up the chain through deformers, each fed at the input whose index its output has; a bound on
+    // the steps keeps a connection cycle from holding the export.
+    for (int step = 0; step < 64; ++step) {
+        const MFnGeometryFilter deformer(node, &status);
+        if (status != MStatus::kSuccess) break;
+        const MPlug input = deformer.findPlug("input", true, &status);
+        if (status != MStatus::kSuccess) break;
+        const MPlug geometry = input.elementByLogicalIndex(index, &status).child(0, &status);
+        if (status != MStatus::kSuccess) break;
+        MPlugArray upstream;
+        geometry.connectedTo(upstream, true, false);
+        if (upstream.length() == 0) break;
+        node = upstream[0].node();
+        const std::string type = MFnDependencyNode(node).typeName().asChar();
+        if (!isDeformer(type)) break;
+        if (type != result.directType) {
+            result.leftOut = MFnDependencyNode(node).name().asChar();
+            break;
+        }
+        index = upstream[0].logicalIndex(&status);
+        if (status != MStatus::kSuccess) break;
+    }
+    return result;
 }
