@@ -209,6 +209,11 @@ std::vector<WrittenPrimitive> primitivesOf(const Glb& glb, const std::string& me
     return result;
 }
 
+glm::vec3 hostPoint(const host::Double3& p, double factor)
+{
+    return glm::vec3(static_cast<float>(p[0] * factor), static_cast<float>(p[1] * factor), static_cast<float>(p[2] * factor));
+}
+
 // ---- scene files ----
 
 std::string number(double v)
@@ -460,6 +465,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, PosedAvatar,
                                            AvatarRow{"GlbWithAnimation", ".glb", "output_animations=1;output_buffer=0;"}),
                          [](const ::testing::TestParamInfo<AvatarRow>& info) { return std::string(info.param.name); });
 
+// A target given without normals of its own is soft all over while the base box is hard: its
+// normals are laid out per vertex, the base's per corner. Read back, each vertex's normal plus its
+// morph-target delta is the target's own normal at that vertex, not one of another vertex.
+TEST_F(CharacterExport, TargetNormalsFollowTheBaseLayout)
+{
+    std::string text = poseScene(PoseRow{"", false, 0.0, "", "", kBoxLo, kBoxHi});
+    const std::string hardTall = hardBoxGeometry({-10, 0, -10}, {10, 30, 10});
+    const std::string softTall = hardTall.substr(0, hardTall.find(", \"normals\"")) + "}";
+    text.replace(text.find(hardTall), hardTall.size(), softTall);
+    const fs::path scene = root / "soft-target.json";
+    writeText(scene, text);
+    const fs::path output = root / "soft-target.glb";
+    exportFile(scene, output, "output_buffer=0;");
+    expectReadersAccept(output);
+    Glb glb;
+    ASSERT_TRUE(readGlb(output, glb)) << output;
+    const auto primitives = primitivesOf(glb, "BoxShape");
+    ASSERT_EQ(primitives.size(), 1u);
+    ASSERT_EQ(primitives[0].targetNormals.size(), 1u);
+    ASSERT_EQ(primitives[0].targetNormals[0].size(), primitives[0].vertices.size());
+
+    std::string error;
+    ASSERT_TRUE(host::loadSceneFile(scene.string(), &error)) << error;
+    const auto base = host::currentScene().meshOutput(host::node("BoxShape"));
+    const auto tall = host::currentScene().meshOutput(host::node("TallShape"));
+    ASSERT_EQ(tall->normalIds, tall->faceConnects) << "the host gives the target one smooth normal per vertex";
+    for (size_t v = 0; v < primitives[0].vertices.size(); ++v) {
+        const WrittenVertex& written = primitives[0].vertices[v];
+        size_t point = 0;
+        for (size_t i = 1; i < base->points.size(); ++i)
+            if (glm::length(hostPoint(base->points[i], 1.0) - written.position) <
+                glm::length(hostPoint(base->points[point], 1.0) - written.position))
+                point = i;
+        const host::Float3& n = tall->normals[point];
+        const glm::vec3 expected = glm::normalize(glm::vec3(n[0], n[1], n[2]));
+        const glm::vec3 targetNormal = written.normal + primitives[0].targetNormals[0][v];
+        EXPECT_LT(glm::length(glm::normalize(targetNormal) - expected), 1e-3f)
+            << "vertex " << v << " at point " << point << ": target normal " << targetNormal.x << " " << targetNormal.y << " "
+            << targetNormal.z;
+    }
+}
+
 // ---- 2. one length unit in a file ----
 
 struct UnitRow {
@@ -518,11 +565,6 @@ std::string armScene(const UnitRow& row)
            "\"animCurves\": ["
            "{\"name\": \"ShoulderTurn\", \"drives\": \"Shoulder.rotateZ\", \"keys\": [[0, 0], [1, " + number(M_PI / 2) + "]]},"
            "{\"name\": \"HipsRise\", \"drives\": \"Hips.translateY\", \"keys\": [[0, 100], [1, 110]]}]}";
-}
-
-glm::vec3 hostPoint(const host::Double3& p, double factor)
-{
-    return glm::vec3(static_cast<float>(p[0] * factor), static_cast<float>(p[1] * factor), static_cast<float>(p[2] * factor));
 }
 
 void PrintTo(const UnitRow& row, std::ostream* os) { *os << row.name; }
