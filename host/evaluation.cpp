@@ -83,13 +83,125 @@ void addTargetDelta(const std::vector<std::pair<double, std::shared_ptr<const Me
     }
 }
 
-std::shared_ptr<const MeshGeometry> withPoints(const MeshGeometry& input, std::vector<Double3> points)
+// A deformer's output keeps its input's topology, UVs and normal ids, as the host's deformers do:
+// only the points and the normals themselves change.
+std::shared_ptr<const MeshGeometry> withPointsAndNormals(const MeshGeometry& input, std::vector<Double3> points,
+                                                         std::vector<Float3> normals)
 {
     MeshGeometry out = input;
     out.points = std::move(points);
-    out.normals.clear();
-    out.normalIds.clear();
-    return std::make_shared<const MeshGeometry>(completeNormals(std::move(out)));
+    out.normals = std::move(normals);
+    return std::make_shared<const MeshGeometry>(std::move(out));
+}
+
+double length(const Double3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+Double3 cross(const Double3& a, const Double3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+double dot(const Double3& a, const Double3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Double3 asDouble3(const Float3& n) { return {n[0], n[1], n[2]}; }
+
+// Normals summed per normal id (each corner adds the normal it deforms to), made unit length. A
+// normal no corner names, or whose sum vanishes, keeps its input value.
+class NormalSums {
+public:
+    explicit NormalSums(const MeshGeometry& input) : input_(input), sums_(input.normals.size(), Double3{0, 0, 0}) {}
+
+    void add(std::size_t corner, const Double3& normal)
+    {
+        const int id = input_.normalIds[corner];
+        for (int c = 0; c < 3; ++c)
+            sums_[static_cast<std::size_t>(id)][c] += normal[c];
+    }
+
+    std::vector<Float3> result() const
+    {
+        std::vector<Float3> normals = input_.normals;
+        for (std::size_t k = 0; k < normals.size(); ++k) {
+            const double len = length(sums_[k]);
+            if (len > 0.0 && std::isfinite(len))
+                for (int c = 0; c < 3; ++c)
+                    normals[k][c] = static_cast<float>(sums_[k][c] / len);
+        }
+        return normals;
+    }
+
+private:
+    const MeshGeometry& input_;
+    std::vector<Double3> sums_;
+};
+
+bool hasCornerNormals(const MeshGeometry& g)
+{
+    return !g.normals.empty() && g.normalIds.size() == g.faceConnects.size();
+}
+
+// Newell's normal of one face (area-weighted, also for a face that is not flat), unit length, or
+// zero for a face without area.
+Double3 faceNormal(const std::vector<Double3>& points, const MeshGeometry& g, std::size_t start, int count)
+{
+    Double3 n{0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        const Double3& a = points[g.faceConnects[start + i]];
+        const Double3& b = points[g.faceConnects[start + (i + 1) % count]];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double len = length(n);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return {0, 0, 0};
+    return {n[0] / len, n[1] / len, n[2] / len};
+}
+
+// v turned by the shortest rotation that carries the unit vector a onto the unit vector b.
+Double3 turnLike(const Double3& v, const Double3& a, const Double3& b)
+{
+    const double c = dot(a, b);
+    if (c < -1.0 + 1e-12) {
+        // Turned right round: half a turn about an axis across a.
+        Double3 axis = cross(a, std::abs(a[0]) < 0.9 ? Double3{1, 0, 0} : Double3{0, 1, 0});
+        const double len = length(axis);
+        for (double& x : axis)
+            x /= len;
+        const double d = 2.0 * dot(axis, v);
+        return {d * axis[0] - v[0], d * axis[1] - v[1], d * axis[2] - v[2]};
+    }
+    // Rodrigues' formula with k = a x b (|k| = sin), written without the angle.
+    const Double3 k = cross(a, b);
+    const Double3 kv = cross(k, v);
+    const double f = dot(k, v) / (1.0 + c);
+    return {v[0] * c + kv[0] + k[0] * f, v[1] * c + kv[1] + k[1] * f, v[2] * c + kv[2] + k[2] * f};
+}
+
+// The blend shape's output normals. The host keeps the base's per-face-vertex normals (hard and
+// soft edges as they were authored) and adjusts them to the new shape; here each corner's normal
+// turns with its face: by the rotation that carries the face's normal before the blend onto its
+// normal after it. A normal shared by several corners takes the mean of their turned normals. A
+// hard-edged face thus keeps a normal that is its face normal, and a smooth vertex follows the
+// faces around it.
+std::vector<Float3> blendedNormals(const MeshGeometry& input, const std::vector<Double3>& points)
+{
+    if (!hasCornerNormals(input))
+        return input.normals;
+    NormalSums sums(input);
+    std::size_t start = 0;
+    for (int count : input.faceCounts) {
+        const Double3 before = faceNormal(input.points, input, start, count);
+        const Double3 after = faceNormal(points, input, start, count);
+        const bool turns = length(before) > 0.0 && length(after) > 0.0;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t corner = start + static_cast<std::size_t>(i);
+            const Double3 n = asDouble3(input.normals[static_cast<std::size_t>(input.normalIds[corner])]);
+            sums.add(corner, turns ? turnLike(n, before, after) : n);
+        }
+        start += static_cast<std::size_t>(count);
+    }
+    return sums.result();
 }
 
 // The deformer's input mesh at the index and its envelope. False when there is nothing to deform:
@@ -130,8 +242,35 @@ std::shared_ptr<const MeshGeometry> blendShapeOutput(const Scene& scene, const N
             changed = true;
         }
     }
-    return changed ? withPoints(*input, std::move(points)) : input;
+    if (!changed)
+        return input;
+    std::vector<Float3> normals = blendedNormals(*input, points);
+    return withPointsAndNormals(*input, std::move(points), std::move(normals));
 }
+
+// A normal carried by a skinning matrix: by the inverse transpose of its linear part (given
+// here as the matrix's inverse), made unit length; zero when it vanishes.
+Double3 skinnedNormal(const Double3& n, const Matrix& inverseMatrix)
+{
+    Double3 r;
+    for (int j = 0; j < 3; ++j)
+        r[j] = n[0] * inverseMatrix[j * 4 + 0] + n[1] * inverseMatrix[j * 4 + 1] + n[2] * inverseMatrix[j * 4 + 2];
+    const double len = length(r);
+    if (!(len > 0.0) || !std::isfinite(len))
+        return {0, 0, 0};
+    return {r[0] / len, r[1] / len, r[2] / len};
+}
+
+struct Influence {
+    unsigned index = 0;
+    Matrix matrix{};   // bindPre * world: from the bind pose to where the joint stands now
+    Matrix inverse{};  // for the normals
+};
+
+struct VertexWeight {
+    std::size_t influence = 0;  // into the influence list
+    double weight = 0.0;
+};
 
 std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const NodePtr& node, unsigned index)
 {
@@ -141,7 +280,7 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         return input;
     const int matrixAttr = node->findAttribute("matrix");
     const int bindAttr = node->findAttribute("bindPreMatrix");
-    std::vector<std::pair<unsigned, Matrix>> influences;  // index, bindPre * world
+    std::vector<Influence> influences;
     bool moved = false;
     for (unsigned j : scene.elementIndices(*node, PlugKey{matrixAttr, {}})) {
         const Value world = scene.evaluate(PlugRef{node, PlugKey{matrixAttr, {j}}});
@@ -152,31 +291,69 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         // At the bind pose every product is the identity up to rounding; the output then is the input.
         if (!nearlyIdentity(m, 1e-9))
             moved = true;
-        influences.emplace_back(j, m);
+        influences.push_back(Influence{j, m, inverse(m)});
     }
     if (!moved)
         return input;
     const int weightsAttr = node->findAttribute("weights");
+    std::vector<std::vector<VertexWeight>> weights(input->points.size());
+    for (std::size_t v = 0; v < weights.size(); ++v)
+        for (std::size_t i = 0; i < influences.size(); ++i) {
+            const double w = scene.evaluateNumber(
+                PlugRef{node, PlugKey{weightsAttr, {static_cast<unsigned>(v), influences[i].index}}});
+            if (w != 0.0)
+                weights[v].push_back(VertexWeight{i, w});
+        }
+
     std::vector<Double3> points = input->points;
     for (std::size_t v = 0; v < points.size(); ++v) {
         Double3 sum{};
         double total = 0.0;
-        for (const auto& inf : influences) {
-            const double w =
-                scene.evaluateNumber(PlugRef{node, PlugKey{weightsAttr, {static_cast<unsigned>(v), inf.first}}});
-            if (w == 0.0)
-                continue;
-            const Double3 p = transformPoint(input->points[v], inf.second);
+        for (const VertexWeight& vw : weights[v]) {
+            const Double3 p = transformPoint(input->points[v], influences[vw.influence].matrix);
             for (int c = 0; c < 3; ++c)
-                sum[c] += w * p[c];
-            total += w;
+                sum[c] += vw.weight * p[c];
+            total += vw.weight;
         }
-        if (total == 0.0)
-            continue;  // an unweighted vertex stays where it is
+        if (total == 0.0) {
+            weights[v].clear();  // an unweighted vertex stays where it is, normals included
+            continue;
+        }
         for (int c = 0; c < 3; ++c)
             points[v][c] = input->points[v][c] + envelope * (sum[c] - input->points[v][c]);
     }
-    return withPoints(*input, std::move(points));
+
+    // Normals keep their ids and move with their vertex: each influence turns the normal by its
+    // matrix, the results are summed by the vertex's weights, blended with the input normal by
+    // the envelope and made unit length again. An unweighted vertex keeps its normals.
+    std::vector<Float3> normals = input->normals;
+    if (hasCornerNormals(*input)) {
+        NormalSums sums(*input);
+        for (std::size_t corner = 0; corner < input->faceConnects.size(); ++corner) {
+            const std::size_t v = static_cast<std::size_t>(input->faceConnects[corner]);
+            const Double3 n = asDouble3(input->normals[static_cast<std::size_t>(input->normalIds[corner])]);
+            if (weights[v].empty()) {
+                sums.add(corner, n);
+                continue;
+            }
+            Double3 blended{};
+            for (const VertexWeight& vw : weights[v]) {
+                const Double3 d = skinnedNormal(n, influences[vw.influence].inverse);
+                for (int c = 0; c < 3; ++c)
+                    blended[c] += vw.weight * d[c];
+            }
+            Double3 out;
+            for (int c = 0; c < 3; ++c)
+                out[c] = n[c] + envelope * (blended[c] - n[c]);
+            const double len = length(out);
+            if (len > 0.0 && std::isfinite(len))
+                for (double& c : out)
+                    c /= len;
+            sums.add(corner, len > 0.0 && std::isfinite(len) ? out : n);
+        }
+        normals = sums.result();
+    }
+    return withPointsAndNormals(*input, std::move(points), std::move(normals));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <maya/MFnIkJoint.h>
 #include <maya/MFnTransform.h>
 #include <maya/MAnimUtil.h>
+#include <maya/MDistance.h>
 #include <maya/MIntArray.h>
 #include <maya/MItSelectionList.h>
 #include <maya/MObjectArray.h>
@@ -134,6 +135,18 @@ std::vector<MVector> sampleChannels(const ChannelKind& kind, const std::vector<d
                 else samples[k].z = value;
             }
         }
+    }
+    return samples;
+}
+
+// Translation samples, like the static translations and the positions, in the user-interface
+// length unit; in centimetres they stay as they are.
+std::vector<MVector> inUIUnit(std::vector<MVector> samples)
+{
+    for (MVector& v : samples) {
+        v.x = MDistance::internalToUI(v.x);
+        v.y = MDistance::internalToUI(v.y);
+        v.z = MDistance::internalToUI(v.z);
     }
     return samples;
 }
@@ -301,8 +314,8 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     };
     const std::vector<double> translationTimes = pooledTimes("translate");
     if (!translationTimes.empty())
-        instruction->paths.push_back(
-            makeVectorPath("translation", translationTimes, sampleChannels(kinds["translate"], translationTimes, t0)));
+        instruction->paths.push_back(makeVectorPath(
+            "translation", translationTimes, inUIUnit(sampleChannels(kinds["translate"], translationTimes, t0))));
     const std::vector<double> rotationTimes = pooledTimes("rotate");
     if (!rotationTimes.empty()) {
         const MVector angles(e0.x, e0.y, e0.z);

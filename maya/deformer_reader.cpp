@@ -1,6 +1,7 @@
 #include "maya/deformer_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <maya/MFloatVectorArray.h>
 #include <maya/MFnBlendShapeDeformer.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryFilter.h>
 #include <maya/MFnMatrixData.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnSkinCluster.h>
@@ -28,11 +30,14 @@
 namespace {
 
 // Host matrices are row-major for row vectors; the scene model's are column-major for column
-// vectors, so the host's row i becomes column i and the translation lands in column 3.
+// vectors, so the host's row i becomes column i and the translation lands in column 3. The
+// translation is a length, converted to the user-interface unit as the positions and the joints'
+// translations are (the linear part has no unit), so the matrix fits the skeleton it binds to.
 glm::mat4 toSceneMatrix(const MMatrix& matrix)
 {
     double rows[4][4];
     matrix.get(rows);
+    for (int j = 0; j < 3; ++j) rows[3][j] = MDistance::internalToUI(rows[3][j]);
     glm::mat4 result(1.0f);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) result[i][j] = static_cast<float>(rows[i][j]);
@@ -138,6 +143,38 @@ void readShapePointsAndNormals(const MObject& shape, std::vector<glm::vec3>& pos
         normals.emplace_back(shapeNormals[i].x, shapeNormals[i].y, shapeNormals[i].z);
 }
 
+// The normal id of every face corner of a shape, in face order; empty when it has no normals.
+std::vector<int> cornerNormalIds(const MObject& shape)
+{
+    MIntArray counts, ids;
+    if (MFnMesh(shape).getNormalIds(counts, ids) != MStatus::kSuccess) return {};
+    std::vector<int> result(ids.length());
+    for (unsigned int i = 0; i < ids.length(); ++i) result[i] = ids[i];
+    return result;
+}
+
+// A target's normals are written against the base's normal ids. A target whose own normals are
+// laid out otherwise (its edges hard where the base's are soft, or no normals of its own) would
+// pair unrelated normals, so its normals are gathered into the base's layout: each base normal
+// takes the mean of the target's normals at the corners that use it; one no corner uses keeps the
+// base's normal (no change).
+void conformTargetNormals(ovo::MorphTarget& target, const std::vector<int>& targetIds, const std::vector<int>& baseIds,
+                          const std::vector<glm::vec3>& baseNormals)
+{
+    std::vector<glm::vec3> sums(baseNormals.size(), glm::vec3(0.0f));
+    for (size_t corner = 0; corner < baseIds.size(); ++corner) {
+        const int b = baseIds[corner], t = targetIds[corner];
+        if (b < 0 || static_cast<size_t>(b) >= sums.size() || t < 0 || static_cast<size_t>(t) >= target.normals.size())
+            continue;
+        sums[static_cast<size_t>(b)] += target.normals[static_cast<size_t>(t)];
+    }
+    for (size_t k = 0; k < sums.size(); ++k) {
+        const float length = glm::length(sums[k]);
+        sums[k] = length > 0.0f && std::isfinite(length) ? sums[k] / length : baseNormals[k];
+    }
+    target.normals = std::move(sums);
+}
+
 }  // namespace
 
 MObject findDirectDeformer(const MDagPath& meshPath, const std::string& typeName)
@@ -186,6 +223,7 @@ std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, c
         readMeshPointsAndNormals(mesh, base);
     }
 
+    const std::vector<int> baseNormalIds = cornerNormalIds(base);
     auto morphTargets = std::make_shared<ovo::MorphTargets>();
     for (unsigned int i = 0; i < weightIndices.length(); ++i) {
         const int weightIndex = weightIndices[i];
@@ -195,7 +233,11 @@ std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, c
         const float weight = deformer.weight(static_cast<unsigned int>(weightIndex)) * envelope;
         // In-between shapes each become a target of their own, with the weight of their index.
         for (unsigned int t = 0; t < targets.length(); ++t) {
-            morphTargets->targets.push_back(createMorphTarget(targets[t]));
+            auto target = createMorphTarget(targets[t]);
+            const std::vector<int> targetNormalIds = cornerNormalIds(targets[t]);
+            if (!baseNormalIds.empty() && targetNormalIds.size() == baseNormalIds.size() && targetNormalIds != baseNormalIds)
+                conformTargetNormals(*target, targetNormalIds, baseNormalIds, mesh->normals);
+            morphTargets->targets.push_back(target);
             morphTargets->weights.push_back(weight);
             morphTargets->names.push_back(targetName(targets[t]));
         }
@@ -233,4 +275,49 @@ std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, con
     }
     mesh->skinWeight = skinWeight;
     return mesh;
+}
+
+DeformerLeftOut findDeformerLeftOut(const MDagPath& meshPath)
+{
+    DeformerLeftOut result;
+    MStatus status;
+    const MFnDependencyNode shape(meshPath.node(), &status);
+    if (status != MStatus::kSuccess) return result;
+    const MPlug inMesh = shape.findPlug("inMesh", true, &status);
+    if (status != MStatus::kSuccess) return result;
+    MPlugArray sources;
+    inMesh.connectedTo(sources, true, false);
+    if (sources.length() == 0) return result;
+
+    auto isDeformer = [](const std::string& type) { return type == "skinCluster" || type == "blendShape"; };
+    MObject node = sources[0].node();
+    result.directType = MFnDependencyNode(node).typeName().asChar();
+    if (!isDeformer(result.directType)) return DeformerLeftOut{};
+    result.direct = MFnDependencyNode(node).name().asChar();
+    unsigned int index = MFnGeometryFilter(node).indexForOutputShape(meshPath.node(), &status);
+    if (status != MStatus::kSuccess) return result;
+
+    // Up the chain through deformers, each fed at the input whose index its output has; a bound on
+    // the steps keeps a connection cycle from holding the export.
+    for (int step = 0; step < 64; ++step) {
+        const MFnGeometryFilter deformer(node, &status);
+        if (status != MStatus::kSuccess) break;
+        const MPlug input = deformer.findPlug("input", true, &status);
+        if (status != MStatus::kSuccess) break;
+        const MPlug geometry = input.elementByLogicalIndex(index, &status).child(0, &status);
+        if (status != MStatus::kSuccess) break;
+        MPlugArray upstream;
+        geometry.connectedTo(upstream, true, false);
+        if (upstream.length() == 0) break;
+        node = upstream[0].node();
+        const std::string type = MFnDependencyNode(node).typeName().asChar();
+        if (!isDeformer(type)) break;
+        if (type != result.directType) {
+            result.leftOut = MFnDependencyNode(node).name().asChar();
+            break;
+        }
+        index = upstream[0].logicalIndex(&status);
+        if (status != MStatus::kSuccess) break;
+    }
+    return result;
 }

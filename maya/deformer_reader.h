@@ -23,3 +23,13 @@ std::shared_ptr<ovo::MorphTarget> createMorphTarget(const MObject& targetShape);
 // The node feeding the shape's "inMesh" when its type name is exactly `typeName`, else the null
 // object. Deformers further up the chain are not looked for.
 MObject findDirectDeformer(const MDagPath& meshPath, const std::string& typeName);
+
+// A deformer that acts on the shape but is not read because another one sits between it and the
+// shape's "inMesh": a blend shape behind the skin cluster that feeds the shape, or a skin cluster
+// behind the blend shape. Only skin clusters and blend shapes are followed up the chain.
+struct DeformerLeftOut {
+    std::string direct;      // the node feeding "inMesh"
+    std::string directType;  // "skinCluster" or "blendShape"
+    std::string leftOut;     // the deformer of the other type further up; empty when there is none
+};
+DeformerLeftOut findDeformerLeftOut(const MDagPath& meshPath);

@@ -1,5 +1,7 @@
 #include "maya/mesh_reader.h"
 
+#include <iostream>
+
 #include <maya/MDistance.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatVectorArray.h>
@@ -81,6 +83,19 @@ void appendHostFace(ovo::Mesh& mesh, const std::vector<FaceCorner>& corners)
 int indexInRange(int index, size_t count)
 {
     return index >= 0 && static_cast<size_t>(index) < count ? index : -1;
+}
+
+// Only the deformer connected directly to "inMesh" is read; one further up the chain is lost, and
+// the user hears of it. A skin cluster only counts when skins are being read at all.
+void warnOfDeformerLeftOut(const MDagPath& meshPath, bool skinsRead)
+{
+    const DeformerLeftOut found = findDeformerLeftOut(meshPath);
+    if (found.leftOut.empty()) return;
+    const bool skinLeftOut = found.directType == "blendShape";
+    if (skinLeftOut && !skinsRead) return;
+    std::cerr << "Warning: " << meshPath.partialPathName().asChar() << " is deformed by both a skin cluster and a blend shape; only "
+              << found.direct << ", connected directly to its inMesh, is exported, and the "
+              << (skinLeftOut ? "skin cluster " : "blend shape ") << found.leftOut << " is left out.\n";
 }
 
 }  // namespace
@@ -206,8 +221,10 @@ void setNodeTransformFromDag(const MDagPath& path, const std::shared_ptr<ovo::No
     double scale[3] = {1.0, 1.0, 1.0};
     transform.getScale(scale);
 
+    // Translations are lengths like the positions, so they go to the user-interface unit too: a
+    // file in one unit throughout. In centimetres the conversion leaves every value as it is.
     node->getTransform()->setTRS(
-        glm::vec3(static_cast<float>(translation.x), static_cast<float>(translation.y), static_cast<float>(translation.z)),
+        glm::vec3(toUIUnit(translation.x), toUIUnit(translation.y), toUIUnit(translation.z)),
         glm::quat(static_cast<float>(rotation.w), static_cast<float>(rotation.x), static_cast<float>(rotation.y),
                   static_cast<float>(rotation.z)),
         glm::vec3(static_cast<float>(scale[0]), static_cast<float>(scale[1]), static_cast<float>(scale[2])));
@@ -280,6 +297,7 @@ std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
         }
         if (outputAnimations || vrmExport) mesh = createSkinWeight(mesh, meshPath);
         mesh = createMorphTargets(mesh, meshPath);
+        warnOfDeformerLeftOut(meshPath, outputAnimations || vrmExport);
     }
     mesh->name = meshPath.partialPathName().asChar();
 

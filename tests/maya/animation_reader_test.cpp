@@ -99,11 +99,17 @@ TEST_F(AnimationReader, OneKeyedChannelRepeatsTheCurrentValuesOfTheOthers)
 }
 
 // Animated translations keep the host's internal unit, like the nodes' own translations.
-TEST_F(AnimationReader, TranslationSamplesStayInCentimetresWhateverTheInterfaceUnit)
+// Animated translations are lengths like the static ones and the positions: in the interface unit.
+TEST_F(AnimationReader, TranslationSamplesTakeTheInterfaceUnit)
 {
-    for (const host::LinearUnit unit : {host::LinearUnit::Centimeters, host::LinearUnit::Meters, host::LinearUnit::Inches}) {
+    struct Row {
+        host::LinearUnit unit;
+        double centimetres;  // in one unit
+    };
+    for (const Row& row : {Row{host::LinearUnit::Centimeters, 1.0}, Row{host::LinearUnit::Meters, 100.0},
+                           Row{host::LinearUnit::Inches, 2.54}}) {
         mesh_test::resetHostAndSettings();
-        host::currentScene().linearUnit = unit;
+        host::currentScene().linearUnit = row.unit;
         host::createTransform("box");
         host::setAttr("box.translate", host::Double3{100, 0, 50});
         host::createAnimCurve("box_translateY", "box.translateY", {{0, 0}, {1, 200}});
@@ -111,11 +117,12 @@ TEST_F(AnimationReader, TranslationSamplesStayInCentimetresWhateverTheInterfaceU
         sceneNode("|box", root);
 
         const AnimationList animations = createAnimations(root);
-        ASSERT_EQ(animations.size(), 1u) << static_cast<int>(unit);
+        ASSERT_EQ(animations.size(), 1u) << static_cast<int>(row.unit);
         const ovo::AnimationPath& translation = *animations[0]->instructions.at(0)->paths.at(0);
-        EXPECT_EQ(curve(translation, "x"), (Floats{100, 100})) << static_cast<int>(unit);
-        EXPECT_EQ(curve(translation, "y"), (Floats{0, 200})) << static_cast<int>(unit);
-        EXPECT_EQ(curve(translation, "z"), (Floats{50, 50})) << static_cast<int>(unit);
+        auto inUnit = [&row](double centimetres) { return static_cast<float>(centimetres / row.centimetres); };
+        EXPECT_EQ(curve(translation, "x"), (Floats{inUnit(100), inUnit(100)})) << static_cast<int>(row.unit);
+        EXPECT_EQ(curve(translation, "y"), (Floats{inUnit(0), inUnit(200)})) << static_cast<int>(row.unit);
+        EXPECT_EQ(curve(translation, "z"), (Floats{inUnit(50), inUnit(50)})) << static_cast<int>(row.unit);
     }
 }
 

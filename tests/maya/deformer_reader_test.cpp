@@ -263,13 +263,13 @@ TEST_F(DeformerReader, JointNamesComeByLengthThenNameAndEveryInfluenceHasAWeight
     EXPECT_FLOAT_EQ(skin.vertexWeights[2].at("|root|spine|chest"), 0.25f);
     EXPECT_FLOAT_EQ(skin.vertexWeights[3].at("|root|spine|chest"), 1.0f);
 
-    // Bind pre-matrices: the inverse world matrices at bind time, translation in column 3 and
-    // in centimetres whatever the interface unit.
+    // Bind pre-matrices: the inverse world matrices at bind time, translation in column 3 and,
+    // like the positions and the joints' translations, in the interface unit (here metres).
     ASSERT_EQ(skin.bindMatrices.size(), 3u);
-    const float heights[3] = {10, 15, 20};
+    const double heights[3] = {10, 15, 20};
     for (size_t j = 0; j < 3; ++j) {
         const glm::mat4& m = skin.bindMatrices[j];
-        EXPECT_EQ(m[3], glm::vec4(0, -heights[j], 0, 1)) << skin.jointNames[j];
+        EXPECT_EQ(m[3], glm::vec4(0, static_cast<float>(-heights[j] / 100.0), 0, 1)) << skin.jointNames[j];
         EXPECT_EQ(glm::mat3(m), glm::mat3(1.0f)) << skin.jointNames[j];
     }
 }

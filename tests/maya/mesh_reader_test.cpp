@@ -71,7 +71,8 @@ TEST_F(MeshReader, MeshWithoutUVsHasNoTextureCoordinatesAndNoTextureIndices)
     EXPECT_EQ(mesh->positionIndices, (std::vector<int>{0, 1, 2, 3, 1, 4, 2}));
 }
 
-TEST_F(MeshReader, PositionsTakeTheInterfaceUnitWhileTranslationsStayInCentimetres)
+// Every length the reader takes goes to the interface unit, so a file holds one unit throughout.
+TEST_F(MeshReader, PositionsAndTranslationsTakeTheInterfaceUnit)
 {
     const host::MeshGeometry g = mesh_test::triangle({{150, 0, 0}, {150, 100, 0}, {0, 0, 0}});
     auto transform = host::createTransform("tri");
@@ -86,7 +87,7 @@ TEST_F(MeshReader, PositionsTakeTheInterfaceUnitWhileTranslationsStayInCentimetr
     expectVec3(mesh->positions[0], {1.5f, 0, 0}, "object-space vertex in metres");
     expectVec3(mesh->positions[1], {1.5f, 1.0f, 0}, "object-space vertex in metres");
     ASSERT_TRUE(node->getTransform()->isTRS());
-    expectVec3(node->getTransform()->getTranslation(), {150, 0, 0}, "translation in centimetres");
+    expectVec3(node->getTransform()->getTranslation(), {1.5f, 0, 0}, "translation in metres, like the vertices");
 }
 
 // group1 (translated by 10 along x) > pCube1 (translated by 2 along y) > pCubeShape1.
