@@ -14,8 +14,13 @@ class Node;
 // every mesh under the nodes at its node's first material.
 void numberMaterials(MaterialCache& cache, const std::vector<std::shared_ptr<ovo::Node>>& nodes);
 
-// Flag each texture of the cached materials as present or not in the working folder.
-void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder);
+struct TextureFileTable;
+
+// Flags each texture of the cached materials as present when the copy step of this export put its
+// file into the working folder (or found it there as its own source), and drops a preview uri whose
+// file it did not write: a document names only files of this export.
+void markTexturePresence(const MaterialCache& cache, const TextureFileTable& textureFiles,
+                         const std::string& workingFolder);
 
 // Every node of the lists' subtrees, children first, each node object once (first meeting kept).
 std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std::shared_ptr<ovo::Node>>& nodes);
