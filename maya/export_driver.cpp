@@ -1,5 +1,6 @@
 #include "maya/export_driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "model/options.h"
 #include "model/skeleton.h"
 #include "platform/file_system.h"
+#include "platform/imaging.h"
 
 using NodePtr = std::shared_ptr<ovo::Node>;
 
@@ -142,6 +144,50 @@ bool dagIteratorIsSetUp(const MStatus& status)
     if (status == MStatus::kSuccess) return true;
     std::cerr << "Failure in DAG iterator setup.\n";
     return false;
+}
+
+namespace {
+
+bool hasTransparentPixels(const std::string& file)
+{
+    ovo::platform::Image image;
+    if (!ovo::platform::loadImageFile(file, image)) return false;
+    if (image.channels != 2 && image.channels != 4) return false;
+    for (size_t i = static_cast<size_t>(image.channels) - 1; i < image.pixels.size(); i += image.channels) {
+        if (image.pixels[i] < 255) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureFiles, const std::string& workingFolder)
+{
+    for (const auto& entry : cache) {
+        const std::shared_ptr<ovo::Material>& material = entry.second;
+        // The writer's rule for "BLEND": only then does a reader look at the texture's alpha.
+        if (material->getFloat("BaseColor.A") >= 1.0f) continue;
+        const std::shared_ptr<ovo::Texture> texture = material->getTexture("BaseColor");
+        if (!texture || texture->isUdim) continue;
+        const std::string oldName = getFileName(texture->uri);
+        const std::string oldOutput = workingFolder + "/" + oldName;
+        if (oldName.size() < 4 || oldName.compare(oldName.size() - 4, 4, ".jpg") != 0) continue;
+        auto registered = std::find_if(textureFiles.outputPaths.begin(), textureFiles.outputPaths.end(),
+                                       [&](const auto& file) { return file.second == oldOutput; });
+        if (registered == textureFiles.outputPaths.end() || !hasTransparentPixels(registered->first)) continue;
+
+        // Same stem, so the name stays as unique as it was.
+        const std::string newName = getFileNameWithoutExtension(oldName) + ".png";
+        registered->second = workingFolder + "/" + newName;
+        for (const auto& other : cache) {
+            for (const std::string& slot : other.second->getTextureNames()) {
+                const std::shared_ptr<ovo::Texture> user = other.second->getTexture(slot);
+                if (!user || user->isUdim || getFileName(user->uri) != oldName) continue;
+                user->uri = user->uri.substr(0, user->uri.size() - oldName.size()) + newName;
+                if (!user->preloadUri.empty()) user->preloadUri = getPreloadTextureFileName(user->uri);
+            }
+        }
+    }
 }
 
 void markTexturePresence(const MaterialCache& cache, const TextureFileTable& textureFiles,
@@ -310,6 +356,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     for (const NodePtr& joint : createJointNodes(nodes)) nodes.push_back(joint);
     nodes = flattenUniqueNodes(nodes);
 
+    keepAlphaOfBlendedTextures(materials, textureFiles, workingFolder);
     // Every document written from here on names only the texture files this export put there.
     copyTextureFiles(textureFiles);
     markTexturePresence(materials, textureFiles, workingFolder);

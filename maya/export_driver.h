@@ -6,6 +6,8 @@
 
 #include "maya/material_cache.h"
 
+struct TextureFileTable;
+
 namespace ovo {
 class Node;
 }
@@ -14,7 +16,10 @@ class Node;
 // every mesh under the nodes at its node's first material.
 void numberMaterials(MaterialCache& cache, const std::vector<std::shared_ptr<ovo::Node>>& nodes);
 
-struct TextureFileTable;
+// JPEG keeps no alpha. The base colour texture of a material written as "BLEND" is seen through its
+// alpha, so when such a texture's image has transparent pixels and was to become a .jpg, its output
+// becomes a .png of the same stem instead, and every texture naming that file follows.
+void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureFiles, const std::string& workingFolder);
 
 // Flags each texture of the cached materials as present when the copy step of this export put its
 // file into the working folder (or found it there as its own source), and drops a preview uri whose

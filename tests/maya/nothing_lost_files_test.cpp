@@ -102,6 +102,7 @@ private:
 struct TextureFile {
     std::string name;  // beside the scene file
     int width, height;
+    int channels = 3;  // 4: an alpha channel with transparent pixels
 };
 
 struct Row {
@@ -117,6 +118,7 @@ struct Row {
     int meshes;                       // meshes of all written documents together; -1: nothing is written
     int previews = -1;                // images with a preview uri, -1: not counted
     std::string deleteBeforeSecondRun = "";  // a texture removed before the same export runs again
+    std::string imageExtension = "";         // ".png" or ".jpg": what every image must be
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
@@ -235,6 +237,22 @@ protected:
                 }
             }
         }
+        if (!imageExtension.empty() && json.contains("images")) {
+            for (const picojson::value& image : json.get("images").get<picojson::array>()) {
+                if (container) {
+                    EXPECT_EQ(image.get("mimeType").to_str(), imageExtension == ".png" ? "image/png" : "image/jpeg");
+                } else {
+                    const std::string uri = image.get("uri").to_str();
+                    EXPECT_EQ(fs::path(readerPath(uri)).extension().string(), imageExtension) << uri;
+                    // A PNG kept for its alpha still has it.
+                    ovo::platform::Image pixels;
+                    if (imageExtension == ".png" &&
+                        ovo::platform::loadImageFile((document.parent_path() / readerPath(uri)).string(), pixels)) {
+                        EXPECT_EQ(pixels.channels, 4) << uri;
+                    }
+                }
+            }
+        }
         for (const std::string& uri : uris) {
             EXPECT_TRUE(isWellFormedRelativeUri(uri)) << document << ": " << uri;
             const fs::path file = document.parent_path() / readerPath(uri);
@@ -278,19 +296,23 @@ protected:
         if (row.previews >= 0) {
             EXPECT_EQ(previews, row.previews);
         }
+        imageExtension.clear();
     }
 
     fs::path root, sceneFolder, out, temporary;
+    std::string imageExtension;
     const fs::file_time_type ageMark = fs::file_time_type::clock::now() - std::chrono::hours(24);
 };
 
 TEST_P(NothingLostFiles, EveryUriNamesAFileOfThisExportAndEveryFailureSaysSo)
 {
     const Row& row = GetParam();
+    imageExtension = row.imageExtension;
     {
         std::ofstream(sceneFolder / "scene.json") << row.scene().json();
     }
-    for (const TextureFile& texture : row.textures) writeTestPng(sceneFolder / texture.name, texture.width, texture.height, 3);
+    for (const TextureFile& texture : row.textures)
+        writeTestPng(sceneFolder / texture.name, texture.width, texture.height, texture.channels);
 
     const CommandResult first = run(row);
     {
@@ -332,6 +354,14 @@ SceneText oddlyNamedTextures()
 SceneText bigAndSmall()
 {
     return SceneText().cube("a").lambert("aShape", "big", "big.png").cube("b").lambert("bShape", "small", "small.png");
+}
+
+std::function<SceneText()> leafWithTransparency(const std::string& transparency)
+{
+    return [transparency] {
+        return SceneText().cube("a").textured("aShape", "lambert", "leaf", "color", "leaf.png", 0,
+                                             R"("transparency": )" + transparency);
+    };
 }
 
 const std::vector<TextureFile> kOddNames{{"my wood#1.png", 32, 32}, {"grain \xC3\xA9t\xC3\xA9 100%.png", 16, 16}};
@@ -388,6 +418,16 @@ const Row kRows[] = {
      {{"wood.png", 32, 32}}, "gltf", "scene.gltf", {}, 0, kTiling, 1, 1},
     {"tiling_message_lambert", [] { return SceneText().cube("a").textured("aShape", "lambert", "wood", "color", "wood.png", 2); },
      {{"wood.png", 32, 32}}, "gltf", "scene.gltf", {}, 0, kTiling, 1, 1},
+    // The default conversion to JPEG keeps the alpha of a blended material's texture as PNG; an
+    // opaque material's texture, and a texture without transparent pixels, still become JPEG.
+    {"rgba_texture_of_blended_material_stays_png", leafWithTransparency("[0.5, 0.5, 0.5]"), {{"leaf.png", 32, 32, 4}},
+     "gltf", "scene.gltf", {}, 0, "", 0, 1, -1, "", ".png"},
+    {"rgba_texture_of_blended_material_stays_png_glb", leafWithTransparency("[0.5, 0.5, 0.5]"), {{"leaf.png", 32, 32, 4}},
+     "glb", "scene.glb", {}, 0, "", 0, 1, -1, "", ".png"},
+    {"rgba_texture_of_opaque_material_becomes_jpeg", leafWithTransparency("[0, 0, 0]"), {{"leaf.png", 32, 32, 4}},
+     "gltf", "scene.gltf", {}, 0, "", 0, 1, -1, "", ".jpg"},
+    {"rgb_texture_of_blended_material_becomes_jpeg", leafWithTransparency("[0.5, 0.5, 0.5]"), {{"leaf.png", 32, 32, 3}},
+     "gltf", "scene.gltf", {}, 0, "", 0, 1, -1, "", ".jpg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, NothingLostFiles, ::testing::ValuesIn(kRows),
