@@ -267,6 +267,7 @@ void getMeshShaders(const MDagPath& meshPath, std::vector<MObject>& shadingGroup
 
 bool writePartDocument(const PartDocument& document)
 {
+    ovo::platform::createDirectory(document.file.substr(0, document.file.rfind('/')));
     document.part->setMesh(document.mesh);
     const bool written = ovo::gltf::writeGltf(document.file, document.part, ovo::Options::getGlobalOptions());
     document.part->setMesh(nullptr);
@@ -338,7 +339,6 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
                     std::cerr << "Warning: " << meshPath.fullPathName().asChar() << " is written to " << partFolder
                               << ", as " << namedFolder << " holds another mesh of the same file name.\n";
                 part->setPath(partFolder + "/" + fileName);
-                ovo::platform::createDirectory(folder + "/" + partFolder);
                 PartDocument document{folder + "/" + partFolder + "/" + fileName, part, part->getMesh(),
                                       meshPath.fullPathName().asChar()};
                 part->setMesh(nullptr);

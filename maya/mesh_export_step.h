@@ -28,7 +28,8 @@ struct PartDocument {
     std::string meshPath;              // the host shape's full path name, for messages
 };
 
-// Writes the part's document: the part with its mesh as the document's root. True when written.
+// Writes the part's document, making its folder: the part with its mesh as the document's root.
+// True when written.
 bool writePartDocument(const PartDocument& document);
 
 // Turns one host mesh shape into finished scene-model nodes: reads its node chain, gives the mesh
@@ -38,7 +39,7 @@ bool writePartDocument(const PartDocument& document);
 // its chain is also written, one .gltf per part, each in its own folder under the working folder.
 // A mesh whose transform or an ancestor is hidden adds nothing and succeeds, unless hidden nodes
 // are exported. With a list of pending documents the per-mesh parts are not written here but
-// appended to it, their folders made, for the driver to write after the texture copy step.
+// appended to it, for the driver to write after the texture copy step.
 MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
                        std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
                        const MDagPath& meshPath, std::vector<PartDocument>* pendingDocuments = nullptr);
