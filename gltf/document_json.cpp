@@ -4,6 +4,7 @@
 #include "gltf/gltf_writer.h"
 #include "gltf/material_json.h"
 #include "gltf/object_register.h"
+#include "gltf/uri_text.h"
 #include "gltf/write_error.h"
 
 namespace ovo::gltf {
@@ -205,7 +206,7 @@ picojson::value buildBufferView(const BufferView& view) {
 picojson::value buildBuffer(const Buffer& buffer) {
     picojson::object object;
     object["byteLength"] = count(buffer.data.size());
-    object["uri"] = picojson::value(buffer.getUri());
+    object["uri"] = picojson::value(encodeUriPath(buffer.getUri()));
     return picojson::value(std::move(object));
 }
 

@@ -8,6 +8,7 @@
 
 #include "gltf/file_directory.h"
 #include "gltf/glb.h"
+#include "gltf/uri_text.h"
 
 namespace ovo::gltf {
 namespace {
@@ -80,7 +81,7 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     // The existing buffer views point into the buffer file, so it must lead the BIN chunk; without
     // it they would point into image bytes.
     ChunkFileList files;
-    std::uint64_t offset = addChunkFile(files, directory + bufferUri->second.get<std::string>());
+    std::uint64_t offset = addChunkFile(files, directory + decodeUriPath(bufferUri->second.get<std::string>()));
     if (files.empty()) return false;
     buffer.erase("uri");
 
@@ -88,7 +89,7 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     if (images != root.end()) {
         for (auto& imageValue : images->second.get<picojson::array>()) {
             auto& image = imageValue.get<picojson::object>();
-            const std::string path = directory + image["uri"].get<std::string>();
+            const std::string path = directory + decodeUriPath(image["uri"].get<std::string>());
             const std::uint64_t size = addChunkFile(files, path);
             if (size == 0) continue;  // unreadable or empty: stays an outside reference
             image["bufferView"] = makeCount(viewList.size());

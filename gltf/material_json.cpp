@@ -6,6 +6,7 @@
 
 #include "gltf/gltf_writer.h"
 #include "gltf/object_register.h"
+#include "gltf/uri_text.h"
 #include "gltf/write_error.h"
 #include "model/material.h"
 #include "model/node.h"
@@ -155,10 +156,10 @@ void buildMaterialJson(picojson::value& document, ObjectRegister& reg, const std
     for (size_t i = 0; i < imagePaths.size(); ++i) {
         picojson::object object;
         object["name"] = picojson::value(getFileStem(imagePaths[i]));
-        object["uri"] = picojson::value(imagePaths[i]);
+        object["uri"] = picojson::value(encodeUriPath(imagePaths[i]));
         if (!preloadUris[i].empty()) {
             picojson::object preload;
-            preload["uri"] = picojson::value(preloadUris[i]);
+            preload["uri"] = picojson::value(encodeUriPath(preloadUris[i]));
             picojson::object extensions;
             extensions["MVL_preloadUri"] = picojson::value(std::move(preload));
             object["extensions"] = picojson::value(std::move(extensions));

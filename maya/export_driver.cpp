@@ -1,10 +1,12 @@
 #include "maya/export_driver.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include <glm/glm.hpp>
 #include <maya/MDagPath.h>
@@ -33,6 +35,7 @@
 #include "model/options.h"
 #include "model/skeleton.h"
 #include "platform/file_system.h"
+#include "platform/imaging.h"
 
 using NodePtr = std::shared_ptr<ovo::Node>;
 
@@ -143,13 +146,63 @@ bool dagIteratorIsSetUp(const MStatus& status)
     return false;
 }
 
-void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder)
+namespace {
+
+bool hasTransparentPixels(const std::string& file)
 {
+    ovo::platform::Image image;
+    if (!ovo::platform::loadImageFile(file, image)) return false;
+    if (image.channels != 2 && image.channels != 4) return false;
+    for (size_t i = static_cast<size_t>(image.channels) - 1; i < image.pixels.size(); i += image.channels) {
+        if (image.pixels[i] < 255) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureFiles, const std::string& workingFolder)
+{
+    for (const auto& entry : cache) {
+        const std::shared_ptr<ovo::Material>& material = entry.second;
+        // The writer's rule for "BLEND": only then does a reader look at the texture's alpha.
+        if (material->getFloat("BaseColor.A") >= 1.0f) continue;
+        const std::shared_ptr<ovo::Texture> texture = material->getTexture("BaseColor");
+        if (!texture || texture->isUdim) continue;
+        const std::string oldName = getFileName(texture->uri);
+        const std::string oldOutput = workingFolder + "/" + oldName;
+        if (oldName.size() < 4 || oldName.compare(oldName.size() - 4, 4, ".jpg") != 0) continue;
+        auto registered = std::find_if(textureFiles.outputPaths.begin(), textureFiles.outputPaths.end(),
+                                       [&](const auto& file) { return file.second == oldOutput; });
+        if (registered == textureFiles.outputPaths.end() || !hasTransparentPixels(registered->first)) continue;
+
+        // Same stem, so the name stays as unique as it was.
+        const std::string newName = getFileNameWithoutExtension(oldName) + ".png";
+        registered->second = workingFolder + "/" + newName;
+        for (const auto& other : cache) {
+            for (const std::string& slot : other.second->getTextureNames()) {
+                const std::shared_ptr<ovo::Texture> user = other.second->getTexture(slot);
+                if (!user || user->isUdim || getFileName(user->uri) != oldName) continue;
+                user->uri = user->uri.substr(0, user->uri.size() - oldName.size()) + newName;
+                if (!user->preloadUri.empty()) user->preloadUri = getPreloadTextureFileName(user->uri);
+            }
+        }
+    }
+}
+
+void markTexturePresence(const MaterialCache& cache, const TextureFileTable& textureFiles,
+                         const std::string& workingFolder)
+{
+    // The uris name files of the flat working folder ("./name", or "../name" from a part's folder).
+    auto outputPathOf = [&](const std::string& uri) { return workingFolder + "/" + getFileName(uri); };
     for (const auto& entry : cache) {
         const std::shared_ptr<ovo::Material>& material = entry.second;
         for (const std::string& slot : material->getTextureNames()) {
             const std::shared_ptr<ovo::Texture> texture = material->getTexture(slot);
-            if (texture) texture->exists = ovo::platform::pathExists(workingFolder + "/" + texture->uri);
+            if (!texture) continue;
+            texture->exists = textureFiles.presentOutputs.count(outputPathOf(texture->uri)) > 0;
+            if (!texture->preloadUri.empty() && textureFiles.writtenPreviews.count(outputPathOf(texture->preloadUri)) == 0)
+                texture->preloadUri.clear();
         }
     }
 }
@@ -195,6 +248,44 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
     return exportMeshPaths(outputPath, paths);
 }
 
+namespace {
+
+// Ends every way out of an export: a temporary working folder is removed whatever happened, and
+// a plain glTF output folder that this export made is removed again when the export fails and
+// nothing was written into it.
+class WorkingFolderGuard {
+public:
+    WorkingFolderGuard(std::string folder, bool temporary, bool madeHere)
+        : folder_(std::move(folder)), temporary_(temporary), madeHere_(madeHere)
+    {
+    }
+    ~WorkingFolderGuard()
+    {
+        if (temporary_) {
+            removeDirectory(folder_);
+        } else if (madeHere_ && failed_) {
+            std::error_code error;
+            std::filesystem::remove(folder_, error);  // only an empty folder goes
+        }
+    }
+    WorkingFolderGuard(const WorkingFolderGuard&) = delete;
+    WorkingFolderGuard& operator=(const WorkingFolderGuard&) = delete;
+
+    MStatus finish(MStatus status)
+    {
+        failed_ = status != MStatus::kSuccess;
+        return status;
+    }
+
+private:
+    std::string folder_;
+    bool temporary_;
+    bool madeHere_;
+    bool failed_ = true;
+};
+
+}  // namespace
+
 MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector<MDagPath>& meshPaths)
 {
     const std::string outputPath = outputPathText.asChar();
@@ -203,6 +294,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     const std::string title = options->getString("generator_name", "");
 
     const std::string workingFolder = getWorkingFolder(outputPath);
+    const bool folderWasThere = !workingFolder.empty() && ovo::platform::pathExists(workingFolder);
     if (!workingFolder.empty()) ovo::platform::createDirectory(workingFolder);
     const std::optional<ovo::platform::FileStatus> folderStatus =
         workingFolder.empty() ? std::nullopt : ovo::platform::fileStatus(workingFolder);
@@ -212,13 +304,20 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
                   << (workingFolder.empty() ? std::string("(temporary folder)") : workingFolder) << "\n";
         return MStatus::kFailure;
     }
+    WorkingFolderGuard folderGuard(workingFolder, on.glb, !folderWasThere);
 
     TextureFileTable textureFiles;
     MaterialCache materials;
     std::vector<NodePtr> nodes;
+    std::vector<PartDocument> partDocuments;
     MStatus status = MStatus::kSuccess;
 
-    if (meshPaths.empty()) return MStatus::kSuccess;
+    // Nothing to write is no success: the user would find no file where the export was reported.
+    const char* const kNothingToExport = "Error: Nothing to export: no visible mesh in the scene or the selection.\n";
+    if (meshPaths.empty()) {
+        std::cerr << kNothingToExport;
+        return folderGuard.finish(MStatus::kFailure);
+    }
 
     {
         auto progress = std::make_shared<ProgressWindow>(title, 100 * static_cast<int>(meshPaths.size()));
@@ -226,14 +325,14 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         bool anyMeshFailed = false;
         for (size_t i = 0; i < meshPaths.size(); ++i) {
             const MDagPath& path = meshPaths[i];
-            if (progress->isCancelled()) return MStatus::kFailure;
+            if (progress->isCancelled()) return folderGuard.finish(MStatus::kFailure);
 
             const std::string pathName = path.fullPathName().asChar();
             progress->setStatus(pathName);
             refreshViewport();
             if ((on.invisibleNodes || isDagVisible(path)) && path.hasFn(MFn::kMesh)) {
                 const MStatus meshStatus =
-                    exportMeshPath(textureFiles, materials, nodes, MString(workingFolder), path);
+                    exportMeshPath(textureFiles, materials, nodes, MString(workingFolder), path, &partDocuments);
                 if (meshStatus != MStatus::kSuccess) {
                     // The loop goes on so that the other meshes are still exported, but the export
                     // must not be reported as a success when one of its meshes is missing.
@@ -248,19 +347,24 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         progress->setStatus("");
         if (anyMeshFailed) status = MStatus::kFailure;
 
-        if (nodes.empty()) return status;
+        if (nodes.empty()) {
+            if (status == MStatus::kSuccess) std::cerr << kNothingToExport;
+            return folderGuard.finish(MStatus::kFailure);
+        }
     }
 
     for (const NodePtr& joint : createJointNodes(nodes)) nodes.push_back(joint);
     nodes = flattenUniqueNodes(nodes);
 
+    keepAlphaOfBlendedTextures(materials, textureFiles, workingFolder);
+    // Every document written from here on names only the texture files this export put there.
     copyTextureFiles(textureFiles);
+    markTexturePresence(materials, textureFiles, workingFolder);
 
     const std::string stem = getFileNameWithoutExtension(outputPath);
     const std::string gltfPath = workingFolder + "/" + stem + ".gltf";
     if (on.onefile) {
         numberMaterials(materials, nodes);
-        markTexturePresence(materials, workingFolder);
 
         nodes = uniqueNodesByPath(flattenPostOrder(nodes));
         for (const NodePtr& node : nodes) node->clearChildren();
@@ -275,8 +379,14 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
             for (const auto& animation : createAnimations(root)) root->addAnimation(animation);
         }
         root->setPath(gltfPath);
-        if (!ovo::gltf::writeGltf(gltfPath, root, options)) return MStatus::kFailure;
+        if (!ovo::gltf::writeGltf(gltfPath, root, options)) return folderGuard.finish(MStatus::kFailure);
     } else {
+        for (const PartDocument& document : partDocuments) {
+            if (!writePartDocument(document)) {
+                std::cerr << "Error: Couldn't export mesh : " << document.meshPath << "\n";
+                status = MStatus::kFailure;
+            }
+        }
         const std::string indexPath = workingFolder + "/" + stem + ".json";
         if (!writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
             std::cerr << "Error: Couldn't write the scene index file : " << indexPath << "\n";
@@ -290,7 +400,6 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
             std::cerr << "Error: Couldn't write the output file : " << containerPath << "\n";
             status = MStatus::kFailure;
         }
-        removeDirectory(workingFolder);
     }
-    return status;
+    return folderGuard.finish(status);
 }

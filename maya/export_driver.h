@@ -6,6 +6,8 @@
 
 #include "maya/material_cache.h"
 
+struct TextureFileTable;
+
 namespace ovo {
 class Node;
 }
@@ -14,8 +16,16 @@ class Node;
 // every mesh under the nodes at its node's first material.
 void numberMaterials(MaterialCache& cache, const std::vector<std::shared_ptr<ovo::Node>>& nodes);
 
-// Flag each texture of the cached materials as present or not in the working folder.
-void markTexturePresence(const MaterialCache& cache, const std::string& workingFolder);
+// JPEG keeps no alpha. The base colour texture of a material written as "BLEND" is seen through its
+// alpha, so when such a texture's image has transparent pixels and was to become a .jpg, its output
+// becomes a .png of the same stem instead, and every texture naming that file follows.
+void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureFiles, const std::string& workingFolder);
+
+// Flags each texture of the cached materials as present when the copy step of this export put its
+// file into the working folder (or found it there as its own source), and drops a preview uri whose
+// file it did not write: a document names only files of this export.
+void markTexturePresence(const MaterialCache& cache, const TextureFileTable& textureFiles,
+                         const std::string& workingFolder);
 
 // Every node of the lists' subtrees, children first, each node object once (first meeting kept).
 std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std::shared_ptr<ovo::Node>>& nodes);

@@ -1,6 +1,8 @@
 #include "maya/material_reader.h"
 
 #include <iostream>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <maya/MFn.h>
@@ -248,6 +250,9 @@ bool readStandardSurface(std::shared_ptr<ovo::Material> material, const MFnDepen
 {
     material->name = shader.name().asChar();
 
+    // Each colour attribute is read once: its file texture is read (and its tiling mode
+    // reported) once, and the common keys below use the same colour and record.
+    std::map<std::string, std::pair<std::shared_ptr<ovo::Texture>, MColor>> colors;
     for (const SurfaceLobe& lobe : standardSurfaceLobes()) {
         material->setFloat(std::string("ai_") + lobe.name + "Weight", readFloat(shader, lobe.weight));
         for (const char* attribute : lobe.floats)
@@ -259,6 +264,7 @@ bool readStandardSurface(std::shared_ptr<ovo::Material> material, const MFnDepen
             MColor color;
             readColorOrTexture(shader, attribute, texture, color);
             if (texture) material->setTexture(std::string("ai_") + attribute, texture);
+            colors[attribute] = {texture, color};
         }
     }
 
@@ -266,24 +272,20 @@ bool readStandardSurface(std::shared_ptr<ovo::Material> material, const MFnDepen
     if (readBumpTexture(shader, bumpFile) && bumpFile.length() > 0)
         material->setTexture("Normal", makeNormalTexture(bumpFile));
 
-    std::shared_ptr<ovo::Texture> baseTexture;
-    MColor baseColor;
-    readColorOrTexture(shader, "baseColor", baseTexture, baseColor);
+    const auto& [baseTexture, baseColor] = colors["baseColor"];
     const float base = readFloat(shader, "base");
     setWeightedColor(*material, "BaseColor", baseColor, base);
     material->setFloat("BaseColor.A", 1.0f - readFloat(shader, "transmission"));
     // The same record as "ai_baseColor", so both slots name one output file.
-    if (baseTexture) material->setTexture("BaseColor", material->getTexture("ai_baseColor"));
+    if (baseTexture) material->setTexture("BaseColor", baseTexture);
 
     material->setFloat("metallicFactor", readFloat(shader, "metalness"));
     material->setFloat("roughnessFactor", readFloat(shader, "specularRoughness"));
 
-    std::shared_ptr<ovo::Texture> emissionTexture;
-    MColor emissionColor;
-    readColorOrTexture(shader, "emissionColor", emissionTexture, emissionColor);
+    const auto& [emissionTexture, emissionColor] = colors["emissionColor"];
     const float emission = readFloat(shader, "emission");
     setWeightedColor(*material, "Emission", emissionColor, emission);
-    if (emissionTexture) material->setTexture("Emission", material->getTexture("ai_emissionColor"));
+    if (emissionTexture) material->setTexture("Emission", emissionTexture);
     return true;
 }
 

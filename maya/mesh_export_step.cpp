@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <maya/MFn.h>
 #include <maya/MFnDagNode.h>
@@ -311,9 +312,18 @@ void getMeshShaders(const MDagPath& meshPath, std::vector<MObject>& shadingGroup
     for (unsigned int i = 0; i < indices.length(); ++i) faceGroupIndices.push_back(indices[i]);
 }
 
+bool writePartDocument(const PartDocument& document)
+{
+    ovo::platform::createDirectory(document.file.substr(0, document.file.rfind('/')));
+    document.part->setMesh(document.mesh);
+    const bool written = ovo::gltf::writeGltf(document.file, document.part, ovo::Options::getGlobalOptions());
+    document.part->setMesh(nullptr);
+    return written;
+}
+
 MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
                        std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
-                       const MDagPath& meshPath)
+                       const MDagPath& meshPath, std::vector<PartDocument>* pendingDocuments)
 {
     const StepOptions options = readStepOptions();
     const std::string folder = workingFolder.asChar();
@@ -381,10 +391,14 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
                     std::cerr << "Warning: " << meshPath.fullPathName().asChar() << " is written to " << partFolder
                               << ", as " << namedFolder << " holds another mesh of the same file name.\n";
                 part->setPath(partFolder + "/" + fileName);
-                ovo::platform::createDirectory(folder + "/" + partFolder);
-                if (!ovo::gltf::writeGltf(folder + "/" + partFolder + "/" + fileName, part, ovo::Options::getGlobalOptions()))
-                    return MStatus::kFailure;
+                PartDocument document{folder + "/" + partFolder + "/" + fileName, part, part->getMesh(),
+                                      meshPath.fullPathName().asChar()};
                 part->setMesh(nullptr);
+                if (pendingDocuments) {
+                    pendingDocuments->push_back(std::move(document));
+                } else if (!writePartDocument(document)) {
+                    return MStatus::kFailure;
+                }
             }
             nodes.push_back(part);
         }

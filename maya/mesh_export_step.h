@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -14,8 +15,22 @@
 struct TextureFileTable;
 
 namespace ovo {
+class Mesh;
 class Node;
 }
+
+// A part of the per-mesh mode that waits for its own document: the driver writes it once the
+// texture files are in place, so that the document names only the files that are there.
+struct PartDocument {
+    std::string file;                  // working folder + "/" + part folder + "/" + file name
+    std::shared_ptr<ovo::Node> part;   // its mesh already cleared, as in the node list
+    std::shared_ptr<ovo::Mesh> mesh;   // the part's geometry, put back while it is written
+    std::string meshPath;              // the host shape's full path name, for messages
+};
+
+// Writes the part's document, making its folder: the part with its mesh as the document's root.
+// True when written.
+bool writePartDocument(const PartDocument& document);
 
 // Turns one host mesh shape into finished scene-model nodes: reads its node chain, gives the mesh
 // node one material per shading group (each group read once per export, through the cache, with
@@ -23,10 +38,11 @@ class Node;
 // material, and appends the result to the node list. In the per-mesh mode a mesh whose node heads
 // its chain is also written, one .gltf per part, each in its own folder under the working folder.
 // A mesh whose transform or an ancestor is hidden adds nothing and succeeds, unless hidden nodes
-// are exported.
+// are exported. With a list of pending documents the per-mesh parts are not written here but
+// appended to it, for the driver to write after the texture copy step.
 MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
                        std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
-                       const MDagPath& meshPath);
+                       const MDagPath& meshPath, std::vector<PartDocument>* pendingDocuments = nullptr);
 
 // The node at the end of the first-child chain (the node itself when it has no children).
 std::shared_ptr<ovo::Node> getDeepestFirstChild(const std::shared_ptr<ovo::Node>& node);

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "texture/texture_conversion.h"
 
+#include <iostream>
 #include <set>
 
 namespace {
@@ -21,20 +22,33 @@ void copyTextureFiles(TextureFileTable& table) {
     std::set<std::string> sourceFiles;
     for (const auto& entry : table.outputPaths) sourceFiles.insert(ovo::platform::getFullPathName(entry.first));
 
+    table.presentOutputs.clear();
+    table.writtenPreviews.clear();
     for (const auto& entry : table.outputPaths) {
         const std::string source = ovo::platform::getFullPathName(entry.first);
         const std::string output = ovo::platform::getFullPathName(entry.second);
-        if (source == output) continue;
+        if (source == output) {
+            if (ovo::platform::pathExists(output)) table.presentOutputs.insert(entry.second);
+            continue;
+        }
 
         if (sourceFiles.count(output) == 0) {
             // An output left by an earlier export into the same folder is replaced, so that the
             // folder never keeps an outdated copy of a changed texture.
-            ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace);
+            if (ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace) &&
+                ovo::platform::pathExists(output)) {
+                table.presentOutputs.insert(entry.second);
+            } else if (ovo::platform::pathExists(source)) {
+                std::cerr << "Warning: Couldn't copy texture file " << entry.first << " to " << entry.second << "\n";
+            }
         }
         if (previews) {
+            // Only images larger than the preview limit get one.
             const std::string preview = getPreloadTextureFileName(output);
-            if (sourceFiles.count(preview) == 0) {
-                ovo::gltf::makePreloadTexture(source, preview, kPreviewSizeLimit, kPreviewTargetSize);
+            if (sourceFiles.count(preview) == 0 &&
+                ovo::gltf::makePreloadTexture(source, preview, kPreviewSizeLimit, kPreviewTargetSize) &&
+                ovo::platform::pathExists(preview)) {
+                table.writtenPreviews.insert(getPreloadTextureFileName(entry.second));
             }
         }
     }

@@ -15,11 +15,18 @@ struct TextureFileTable {
     std::map<std::string, std::string> outputPaths;  // source path -> working folder + "/" + output name
     std::set<std::string> usedStems;                 // stems of the registered output paths
     std::map<std::string, int> stemCounters;         // last number handed out per colliding stem
+
+    // Filled by copyTextureFiles: the output paths (as registered) that hold their source's image
+    // after this export's copy step, and the preview paths it wrote. A file that an earlier export
+    // left in the folder is in neither unless this export wrote it again.
+    std::set<std::string> presentOutputs;
+    std::set<std::string> writtenPreviews;
 };
 
 // Copies or converts every registered source into its output path, skipping a source that
 // already is its output file, and writes the preview copies when "make_preload_texture" is
-// on. Failures leave the output file missing and are not reported.
+// on. A source that exists but could not be copied gets one warning line; a missing one was
+// reported when it was registered. What was written is recorded in the table.
 void copyTextureFiles(TextureFileTable& table);
 
 // The path with the extension that "convert_texture_format" asks for: 1 ".jpg", 2 ".png",

@@ -12,6 +12,7 @@
 
 #include "gltf_validator.h"
 #include "host/services.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ protected:
     void SetUp() override
     {
         folder_ = fs::temp_directory_path() /
-                  ("tarnwick_runner_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("tarnwick_runner_" + std::to_string(::getpid()) + "_" + tarnwick_test::currentTestFileName());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

@@ -18,6 +18,7 @@
 
 #include "e2e_support.h"
 #include "gltf_validator.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwick_test;
@@ -67,7 +68,7 @@ protected:
         scene = GetParam();
         const std::string name = scene.stem().string();
         root = fs::temp_directory_path() / ("tarnwick-e2e-" + std::to_string(::getpid()) + "-" + name + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            tarnwick_test::currentTestFileName());
         fs::remove_all(root);
         out = root / "out";
         temporary = root / "tmp";

@@ -30,15 +30,21 @@ int commandsNamed(const std::string& prefix)
     return n;
 }
 
-TEST_F(DriverTest, EmptySceneMakesOnlyTheWorkingFolderAndSucceeds)
+// Nothing to export is reported as a failure with one line, and leaves no folder behind: the
+// output folder this export made, or the temporary one of the binary kinds.
+TEST_F(DriverTest, EmptySceneFailsWithOneLineAndLeavesNothing)
 {
-    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess);
-    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
-    EXPECT_EQ(host::progressState().starts, 0);
-    EXPECT_EQ(errors, "");
+    for (int kind : {kExportGltf, kExportGlb, kExportVrm}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(exportScene(kind, "scene.gltf"), MStatus::kFailure);
+        EXPECT_TRUE(filesBelow(out).empty());
+        EXPECT_TRUE(filesBelow(temporary).empty());
+        EXPECT_EQ(host::progressState().starts, 0);
+        EXPECT_EQ(errors, "Error: Nothing to export: no visible mesh in the scene or the selection.\n");
+    }
 }
 
-TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressButWritesNothing)
+TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressThenFailsWritingNothing)
 {
     addCube("a");
     addCube("b");
@@ -46,8 +52,9 @@ TEST_F(DriverTest, AllMeshesHiddenRunsTheProgressButWritesNothing)
     host::setAttr("bShape.visibility", 0.0);
     std::ostringstream display;
     host::setProgressDisplay(&display);
-    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kSuccess);
-    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kFailure);
+    EXPECT_EQ(errors, "Error: Nothing to export: no visible mesh in the scene or the selection.\n");
+    EXPECT_TRUE(filesBelow(out).empty());
     const host::ProgressState progress = host::progressState();
     EXPECT_EQ(progress.starts, 1);
     EXPECT_EQ(progress.ends, 1);
@@ -77,8 +84,10 @@ TEST_F(DriverTest, EachKindWritesWhatItsFixedValuesAllow)
     };
     addMaterial("wood");
     host::createNode("file", "woodFile");
-    host::setAttr("woodFile.fileTextureName",
-                  (fs::path(TARNWICK_SOURCE_DIR) / "examples" / "textures" / "wood.png").string());
+    // Larger than the preview limit, so that a kind that keeps previews writes one.
+    const fs::path wood = root / "maps" / "wood.png";
+    writeTestPng(wood, 300, 200, 3);
+    host::setAttr("woodFile.fileTextureName", wood.string());
     host::connect("woodFile.outColor", "wood.color");
     addCube("a");
     host::assignShadingGroup(host::node("aShape"), host::node("woodSG"));
@@ -106,6 +115,9 @@ TEST_F(DriverTest, EachKindWritesWhatItsFixedValuesAllow)
         EXPECT_EQ(extensions.count("VRM"), row.vrm ? 1u : 0u);
         ASSERT_TRUE(json.contains("images"));
         EXPECT_EQ(json.get("images").get(0).contains("extensions"), row.preload) << json.get("images").serialize();
+        if (row.preload) {
+            EXPECT_TRUE(fs::exists(out / "scene" / "wood_s0.png"));
+        }
         EXPECT_EQ(fs::exists(out / "scene" / "scene.json"), row.sceneIndex);
         EXPECT_TRUE(filesBelow(temporary).empty());
     }
@@ -206,15 +218,18 @@ TEST_F(DriverTest, SelectedItemsOutsideTheDagAddNothing)
         std::vector<host::NodePtr> selection;
         for (const std::string& name : row.selected) selection.push_back(host::node(name));
         host::select(selection);
-        ASSERT_EQ(exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode),
-                  MStatus::kSuccess)
-            << errors;
-        EXPECT_EQ(errors, "");
+        const MStatus status =
+            exportScene(kExportGltf, "scene.gltf", "", MPxFileTranslator::kExportActiveAccessMode);
         const fs::path document = out / "scene" / "scene.gltf";
         if (row.meshes == 0) {
-            EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+            // A selection without meshes has nothing to export: one line, no folder.
+            EXPECT_EQ(status, MStatus::kFailure);
+            EXPECT_EQ(errors, "Error: Nothing to export: no visible mesh in the scene or the selection.\n");
+            EXPECT_TRUE(filesBelow(out).empty());
             continue;
         }
+        ASSERT_EQ(status, MStatus::kSuccess) << errors;
+        EXPECT_EQ(errors, "");
         EXPECT_EQ(readJson(document).get("meshes").get<picojson::array>().size(), row.meshes);
     }
 }
@@ -529,7 +544,7 @@ TEST_F(DriverTest, SceneIndexThatCannotBeWrittenFailsTheExportWithAMessage)
     EXPECT_TRUE(fs::exists(out / "scene" / "_a_aShape_1" / "aShape.gltf"));
 }
 
-TEST_F(DriverTest, CancelAfterTheFirstPathFailsAndPacksNothing)
+TEST_F(DriverTest, CancelAfterTheFirstPathFailsPacksNothingAndLeavesNoFolder)
 {
     for (int i = 0; i < 10; ++i) addCube("m" + std::to_string(i));
     host::setProgressCancelAfter(1);
@@ -537,8 +552,8 @@ TEST_F(DriverTest, CancelAfterTheFirstPathFailsAndPacksNothing)
     EXPECT_FALSE(fs::exists(out / "scene.glb"));
     EXPECT_EQ(host::progressState().ends, 1);
     EXPECT_EQ(commandsNamed("refresh -cv -f;"), 2);  // only the first path was read
-    // The working folder stays with what was written so far (nothing yet in one-document mode).
-    EXPECT_EQ(filesBelow(temporary).size(), 1u);
+    // The temporary working folder goes on this way out too.
+    EXPECT_TRUE(filesBelow(temporary).empty());
 }
 
 TEST_F(DriverTest, BinaryKindsPackTheContainerAndRemoveTheTemporaryFolder)

@@ -22,6 +22,7 @@
 #include "e2e_support.h"
 #include "maya/translator.h"
 #include "model/options.h"
+#include "platform/imaging.h"
 
 namespace tarnwick_test {
 
@@ -55,6 +56,22 @@ inline host::NodePtr addMaterial(const std::string& name)
 }
 
 // Every file below a folder, relative to it, sorted.
+// A PNG of the given size whose pixels differ, written with the platform's encoder (folders made).
+inline void writeTestPng(const fs::path& file, int width, int height, int channels)
+{
+    ovo::platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.resize(static_cast<size_t>(width) * height * channels);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF);
+    ovo::platform::EncoderClsid png;
+    for (const auto& encoder : ovo::platform::getImageEncoders())
+        if (encoder.mimeType == u"image/png") png = encoder.clsid;
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(ovo::platform::saveImageFile(image, file.string(), png)) << file;
+}
+
 inline std::vector<std::string> filesBelow(const fs::path& folder)
 {
     std::vector<std::string> files;

@@ -24,6 +24,7 @@
 #include "model/material.h"
 #include "model/mesh.h"
 #include "model/node.h"
+#include "test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +44,7 @@ protected:
         setOption("output_onefile", 1);
         setOption("transform_space", 1);
         root_ = fs::temp_directory_path() /
-                ("tarnwick_mesh_step_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("tarnwick_mesh_step_" + std::to_string(::getpid()) + "_" + tarnwick_test::currentTestFileName());
         fs::remove_all(root_);
         fs::create_directories(root_ / "work");
         workingFolder_ = (root_ / "work").string();

@@ -26,3 +26,17 @@ protected:
 };
 
 }  // namespace tarnwick_test
+
+namespace tarnwick_test {
+
+// The running test's name as one file-name component: a parameterised test's "Name/0" would
+// otherwise make a nested folder, and removing the inner one would leave the outer behind.
+inline std::string currentTestFileName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+        if (c == '/' || c == '\\') c = '_';
+    }
+    return name;
+}
+
+}  // namespace tarnwick_test

@@ -1,0 +1,84 @@
+// Every way out of an export, for every kind: a failure says so, the temporary working folder of
+// the binary kinds is gone, and a plain glTF output folder that the export made but never wrote
+// into is gone too.
+#include <functional>
+#include <string>
+
+#include "export_fixture.h"
+#include "mesh_test_scene.h"
+
+namespace {
+
+using namespace tarnwick_test;
+
+using ExportWaysOut = ExportTest;
+
+TEST_F(ExportWaysOut, FailuresLeaveNoFolderBehind)
+{
+    const struct Way {
+        const char* what;
+        std::function<void()> scene;
+        std::string options;
+        const char* message;  // empty: any
+    } ways[] = {
+        {"empty scene", [] {}, "", "Error: Nothing to export: no visible mesh in the scene or the selection.\n"},
+        {"every mesh hidden",
+         [] {
+             addCube("a");
+             host::setAttr("a.visibility", 0.0);
+         },
+         "", "Error: Nothing to export: no visible mesh in the scene or the selection.\n"},
+        {"cancel after the first mesh",
+         [] {
+             addCube("a");
+             addCube("b");
+             host::setProgressCancelAfter(1);
+         },
+         "", ""},
+        {"cancel in the per-mesh mode",
+         [] {
+             addCube("a");
+             addCube("b");
+             host::setProgressCancelAfter(1);
+         },
+         "output_onefile=0;", ""},
+        {"document that cannot be written",
+         [] {
+             addCube("a");
+             host::setAttr("a.translateX", 1e300);  // no float holds it
+         },
+         "", ""},
+    };
+    for (const Way& way : ways) {
+        for (int kind : {kExportGltf, kExportGlb, kExportVrm}) {
+            SCOPED_TRACE(std::string(way.what) + ", kind " + std::to_string(kind));
+            host::resetServices();
+            host::resetScene();
+            fs::remove_all(out);
+            fs::create_directories(out);
+            way.scene();
+            EXPECT_EQ(exportScene(kind, kind == kExportGltf ? "scene.gltf" : "scene.glb", way.options),
+                      MStatus::kFailure);
+            if (*way.message) {
+                EXPECT_EQ(errors, way.message);
+            }
+            EXPECT_TRUE(filesBelow(out).empty());
+            EXPECT_TRUE(filesBelow(temporary).empty());
+        }
+    }
+}
+
+// A re-export into an output folder that is already there keeps the folder when it fails.
+TEST_F(ExportWaysOut, FailedReexportKeepsTheExistingOutputFolder)
+{
+    fs::create_directories(out / "scene");
+    std::ofstream(out / "scene" / "notes.txt") << "mine";
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kFailure);
+    EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"scene/", "scene/notes.txt"}));
+
+    fs::remove(out / "scene" / "notes.txt");
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf"), MStatus::kFailure);
+    EXPECT_EQ(filesBelow(out), std::vector<std::string>{"scene/"});
+}
+
+}  // namespace
