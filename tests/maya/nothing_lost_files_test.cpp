@@ -405,7 +405,8 @@ const Row kRows[] = {
     {"all_hidden_per_mesh", [] { return SceneText().cube("a", R"("visibility": false)"); }, {}, "gltf", "scene.gltf",
      {"--options", kPerMesh}, 1, kNothing, 1, -1},
     // The binary kinds' working folder goes on every way out.
-    {"cancel_vrm", [] { return SceneText().cube("a").cube("b"); }, {}, "vrm", "scene.vrm", {"--cancel-after", "1"}, 1,
+    // A cancel ends the command with its own status.
+    {"cancel_vrm", [] { return SceneText().cube("a").cube("b"); }, {}, "vrm", "scene.vrm", {"--cancel-after", "1"}, 130,
      "", 0, -1},
     {"failed_document_write_glb", [] { return SceneText().cube("a", R"("translate": [1e300, 0, 0])"); }, {}, "glb",
      "scene.glb", {}, 1, "", 0, -1},
