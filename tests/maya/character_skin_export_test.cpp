@@ -4,6 +4,7 @@
 // glTF-Transform must show each vertex on the joints its weights came from (joint index to joint
 // node name), placed where the bind pose puts it, with triangles that face their normals.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -306,22 +307,25 @@ const Row kRows[] = {
 };
 
 struct Export {
-    const char* kind;      // file extension
-    bool throughRunner;    // the runner and the module's "VRM Export", else the exporter of the kind
+    const char* kind;  // file extension
     const char* options;
 };
 
 const Export kExports[] = {
-    {"vrm", true, nullptr},
-    {"glb", false, "output_buffer=0;"},
+    {"vrm", nullptr},
+    {"glb", "output_buffer=0;"},
 };
 
-class CharacterSkinExport : public ::testing::TestWithParam<Row> {
+// A fresh folder for one test's files, removed afterwards.
+class CharacterExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() /
-               ("tarnwick-character-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '-';
+        root = fs::temp_directory_path() / ("tarnwick-character-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(root);
         fs::create_directories(root / "tmp");
     }
@@ -330,14 +334,16 @@ protected:
         if (!std::getenv("TARNWICK_KEEP_TEST_FILES")) fs::remove_all(root);
     }
 
-    // A node script's JSON report; the loaders' own messages go to a file of their own.
-    picojson::value read(const std::string& script, const fs::path& file)
+    // A node script's JSON report (written to the file named after the input, or printed); the
+    // loaders' own messages go to a file of their own.
+    picojson::value read(const std::string& script, const fs::path& file, bool printsReport = false)
     {
         const fs::path report = file.string() + "." + script + ".json";
         const fs::path messages = file.string() + "." + script + ".txt";
         const std::string command = "node " + shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/" + script) + " " +
-                                    shellQuote(file.string()) + " " + shellQuote(report.string()) + " 2> " +
-                                    shellQuote(messages.string()) + " </dev/null";
+                                    shellQuote(file.string()) + (printsReport ? " > " : " ") +
+                                    shellQuote(report.string()) + " 2> " + shellQuote(messages.string()) +
+                                    " </dev/null";
         const int status = std::system(command.c_str());
         std::ifstream in(messages);
         std::stringstream log;
@@ -349,15 +355,19 @@ protected:
     fs::path root;
 };
 
+class CharacterSkinExport : public CharacterExport, public ::testing::WithParamInterface<Row> {};
+
 // The first influence in the exporter's order: the shortest full path, then by name.
-std::string firstInfluence(const Character& c, const MeshPart& m)
+std::string firstInfluence(const std::map<std::string, std::string>& parentOf, const std::vector<std::string>& influences)
 {
-    std::map<std::string, std::string> parentOf;
-    for (const Joint& j : c.joints) parentOf[j.name] = j.parent;
     std::vector<std::string> paths;
-    for (const std::string& name : m.influences) {
+    for (const std::string& name : influences) {
         std::string path;
-        for (std::string n = name; !n.empty(); n = parentOf[n]) path = "|" + n + path;
+        for (std::string n = name; !n.empty();) {
+            path = "|" + n + path;
+            const auto up = parentOf.find(n);
+            n = up != parentOf.end() ? up->second : std::string();
+        }
         paths.push_back(path);
     }
     std::sort(paths.begin(), paths.end());
@@ -365,29 +375,120 @@ std::string firstInfluence(const Character& c, const MeshPart& m)
     return paths.front().substr(paths.front().rfind('|') + 1);
 }
 
+using PositionKey = std::vector<long>;
+
+PositionKey keyOf(const glm::dvec3& p)
+{
+    return {std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
+}
+
+// What one mesh must show once read back: by scene-space position, the weights its vertices may
+// carry (several where points of different weights coincide).
+struct ExpectedMesh {
+    std::string meshName;
+    std::map<PositionKey, std::vector<Weights>> weights;
+    bool closed = false;  // then every triangle faces away from the centre
+    glm::dvec3 centre{0.0};
+};
+
+bool oneOf(const Weights& w, const std::vector<Weights>& candidates)
+{
+    for (const Weights& c : candidates)
+        if (sameWeights(w, c)) return true;
+    return false;
+}
+
+std::string describe(const std::vector<Weights>& candidates)
+{
+    std::string s;
+    for (const Weights& c : candidates) s += (s.empty() ? "" : "or ") + describe(c);
+    return s;
+}
+
+// The frozen mesh as three.js places it (weights by bone name, skinned positions and normals,
+// triangles as a renderer sees them) and as glTF-Transform stores it (weights by the skin's joint
+// list at the stored positions, which are scene-space positions once frozen).
+void expectMesh(const picojson::value& placed, const picojson::value& stored, const ExpectedMesh& expected)
+{
+    SCOPED_TRACE(expected.meshName);
+    std::map<PositionKey, bool> seen;
+    size_t primitives = 0;
+    for (const auto& mesh : placed.get("meshes").get<picojson::array>()) {
+        if (mesh.get("mesh").get<std::string>() != expected.meshName) continue;
+        ++primitives;
+        EXPECT_TRUE(mesh.get("skinned").get<bool>());
+        const auto& vertices = mesh.get("vertices").get<picojson::array>();
+        for (const auto& v : vertices) {
+            const auto found = expected.weights.find(keyOf(vec3Of(v.get("placed"))));
+            ASSERT_NE(found, expected.weights.end())
+                << "a vertex stored at " << v.get("position").serialize() << " is placed at "
+                << v.get("placed").serialize() << ", where the scene has no point";
+            seen[found->first] = true;
+            EXPECT_TRUE(oneOf(weightsOf(v.get("weights")), found->second))
+                << "at " << v.get("placed").serialize() << ": " << describe(weightsOf(v.get("weights")))
+                << "instead of " << describe(found->second);
+        }
+        for (const auto& t : mesh.get("triangles").get<picojson::array>()) {
+            const auto& corners = t.get<picojson::array>();
+            glm::dvec3 p[3], n(0.0);
+            for (int k = 0; k < 3; ++k) {
+                const auto& v = vertices.at(static_cast<size_t>(corners.at(k).get<double>()));
+                p[k] = vec3Of(v.get("placed"));
+                n += vec3Of(v.get("normal"));
+            }
+            const glm::dvec3 facing = glm::cross(p[1] - p[0], p[2] - p[0]);
+            EXPECT_GT(glm::dot(facing, n), 0.0) << "triangle " << t.serialize() << " faces away from its normals";
+            if (expected.closed) {
+                EXPECT_GT(glm::dot(facing, (p[0] + p[1] + p[2]) / 3.0 - expected.centre), 0.0)
+                    << "triangle " << t.serialize() << " faces into the closed mesh";
+            }
+        }
+    }
+    EXPECT_GT(primitives, 0u);
+    EXPECT_EQ(seen.size(), expected.weights.size()) << "scene points missing from the file";
+
+    for (const auto& mesh : stored.get("vertices").get<picojson::array>()) {
+        if (mesh.get("mesh").get<std::string>() != expected.meshName) continue;
+        for (const auto& primitive : mesh.get("primitives").get<picojson::array>())
+            for (const auto& v : primitive.get("vertices").get<picojson::array>()) {
+                const auto found = expected.weights.find(keyOf(vec3Of(v.get("position"))));
+                ASSERT_NE(found, expected.weights.end()) << "no scene point at " << v.get("position").serialize();
+                EXPECT_TRUE(oneOf(weightsOf(v.get("weights")), found->second))
+                    << "glTF-Transform at " << v.get("position").serialize() << ": "
+                    << describe(weightsOf(v.get("weights"))) << "instead of " << describe(found->second);
+            }
+    }
+}
+
+// Exports the scene file to the output file; for a .vrm through the runner and the module's
+// "VRM Export", otherwise through the exporter of the output's kind.
+void exportScene(const fs::path& scene, const fs::path& file, const char* options, const fs::path& temporary)
+{
+    std::vector<std::string> words{"env", "TMPDIR=" + temporary.string()};
+    const std::string kind = file.extension().string().substr(1);
+    if (kind == "vrm") words.push_back(binaryPath("tarnwick"));
+    else words.insert(words.end(), {binaryPath("tarnwick-export-kind"), "--kind", kind});
+    if (options) words.insert(words.end(), {"--options", options});
+    words.insert(words.end(), {scene.string(), file.string()});
+    const CommandResult exported = runCommand(words);
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    const ValidatorResult validation = validateWithKhronos(file.string());
+    EXPECT_TRUE(validation.ok()) << validation.output;
+}
+
 TEST_P(CharacterSkinExport, EveryVertexKeepsItsJointsPlaceAndFacing)
 {
     const Character character = GetParam().make();
     const fs::path scene = root / "character.json";
     std::ofstream(scene) << sceneText(character);
+    std::map<std::string, std::string> parentOf;
+    for (const Joint& j : character.joints) parentOf[j.name] = j.parent;
 
     for (const Export& e : kExports) {
-        const std::string label = std::string(e.kind) + (e.options ? std::string(" ") + e.options : "");
-        SCOPED_TRACE(label);
+        SCOPED_TRACE(std::string(e.kind) + (e.options ? std::string(" ") + e.options : ""));
         const fs::path file = root / (std::string("character-") + std::to_string(&e - kExports) + "." + e.kind);
-        std::vector<std::string> words{"env", "TMPDIR=" + (root / "tmp").string()};
-        if (e.throughRunner) {
-            words.push_back(binaryPath("tarnwick"));
-        } else {
-            words.insert(words.end(), {binaryPath("tarnwick-export-kind"), "--kind", e.kind});
-        }
-        if (e.options) words.insert(words.end(), {"--options", e.options});
-        words.insert(words.end(), {scene.string(), file.string()});
-        const CommandResult exported = runCommand(words);
-        ASSERT_EQ(exported.exitCode, 0) << exported.output;
-
-        const ValidatorResult validation = validateWithKhronos(file.string());
-        EXPECT_TRUE(validation.ok()) << validation.output;
+        exportScene(scene, file, e.options, root / "tmp");
+        if (HasFatalFailure()) return;
 
         // The rigs here are no humanoids, which three-vrm refuses; a .vrm is read as the binary
         // glTF it is.
@@ -401,66 +502,14 @@ TEST_P(CharacterSkinExport, EveryVertexKeepsItsJointsPlaceAndFacing)
         if (!placed.is<picojson::object>() || !stored.is<picojson::object>()) continue;
 
         for (const MeshPart& m : character.meshes) {
-            SCOPED_TRACE(m.name);
-            const std::string first = firstInfluence(character, m);
-            // Expected weights by scene-space position (points that coincide carry the same weights here).
-            std::map<std::vector<long>, Weights> expected;
-            auto key = [](const glm::dvec3& p) {
-                return std::vector<long>{std::lround(p.x * 1000), std::lround(p.y * 1000), std::lround(p.z * 1000)};
-            };
+            ExpectedMesh expected;
+            expected.meshName = m.name + "Shape";
+            const std::string first = firstInfluence(parentOf, m.influences);
             for (size_t p = 0; p < m.points.size(); ++p)
-                expected[key(scenePoint(m, m.points[p]))] = expectedWeights(m, p, first);
-
-            // three.js: weights by bone name, where skinning places each vertex, and facing.
-            std::map<std::vector<long>, bool> seen;
-            size_t primitives = 0;
-            for (const auto& mesh : placed.get("meshes").get<picojson::array>()) {
-                if (mesh.get("mesh").get<std::string>() != m.name + "Shape") continue;
-                ++primitives;
-                EXPECT_TRUE(mesh.get("skinned").get<bool>());
-                const auto& vertices = mesh.get("vertices").get<picojson::array>();
-                for (const auto& v : vertices) {
-                    const glm::dvec3 position = vec3Of(v.get("placed"));
-                    const auto found = expected.find(key(position));
-                    ASSERT_NE(found, expected.end()) << "no scene point at " << position.x << " " << position.y << " "
-                                                     << position.z << " (stored "
-                                                     << v.get("position").serialize() << ")";
-                    seen[found->first] = true;
-                    EXPECT_TRUE(sameWeights(weightsOf(v.get("weights")), found->second))
-                        << "at " << v.get("placed").serialize() << ": " << describe(weightsOf(v.get("weights")))
-                        << "instead of " << describe(found->second);
-                }
-                for (const auto& t : mesh.get("triangles").get<picojson::array>()) {
-                    const auto& corners = t.get<picojson::array>();
-                    glm::dvec3 p[3], n(0.0);
-                    for (int k = 0; k < 3; ++k) {
-                        const auto& v = vertices.at(static_cast<size_t>(corners.at(k).get<double>()));
-                        p[k] = vec3Of(v.get("placed"));
-                        n += vec3Of(v.get("normal"));
-                    }
-                    const glm::dvec3 facing = glm::cross(p[1] - p[0], p[2] - p[0]);
-                    EXPECT_GT(glm::dot(facing, n), 0.0) << "triangle " << t.serialize() << " faces away from its normals";
-                    if (m.closed) {
-                        const glm::dvec3 centre = scenePoint(m, m.centre);
-                        EXPECT_GT(glm::dot(facing, (p[0] + p[1] + p[2]) / 3.0 - centre), 0.0)
-                            << "triangle " << t.serialize() << " faces into the closed mesh";
-                    }
-                }
-            }
-            EXPECT_GT(primitives, 0u);
-            EXPECT_EQ(seen.size(), expected.size()) << "scene points missing from the file";
-
-            // glTF-Transform: the same weights through the skin's joint list, on the stored positions.
-            for (const auto& mesh : stored.get("vertices").get<picojson::array>()) {
-                if (mesh.get("mesh").get<std::string>() != m.name + "Shape") continue;
-                for (const auto& primitive : mesh.get("primitives").get<picojson::array>())
-                    for (const auto& v : primitive.get("vertices").get<picojson::array>()) {
-                        const Weights w = weightsOf(v.get("weights"));
-                        bool matchesAPoint = false;
-                        for (const auto& entry : expected) matchesAPoint = matchesAPoint || sameWeights(w, entry.second);
-                        EXPECT_TRUE(matchesAPoint) << describe(w) << "at " << v.get("position").serialize();
-                    }
-            }
+                expected.weights[keyOf(scenePoint(m, m.points[p]))].push_back(expectedWeights(m, p, first));
+            expected.closed = m.closed;
+            expected.centre = scenePoint(m, m.centre);
+            expectMesh(placed, stored, expected);
         }
     }
 }
@@ -469,3 +518,86 @@ INSTANTIATE_TEST_SUITE_P(Rigs, CharacterSkinExport, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The example avatar with a hair chain at the top of the scene (not under the hips) that the
+// body's cluster also uses: the head's vertices are weighted half on the head, half on the hair.
+// The .vrm opens in three-vrm with its humanoid bones on the joints of their names, and every
+// body vertex is on the joints its weights came from.
+TEST_F(CharacterExport, AvatarWithAHairChainAtTheTopOfTheScene)
+{
+    const fs::path examples = fs::path(TARNWICK_SOURCE_DIR) / "examples";
+    picojson::value avatar = readJson(examples / "avatar.json");
+    auto& nodes = avatar.get<picojson::object>()["nodes"].get<picojson::array>();
+    for (auto& node : nodes) {
+        auto& n = node.get<picojson::object>();
+        if (n["type"].get<std::string>() != "file") continue;
+        auto& file = n["attributes"].get<picojson::object>()["fileTextureName"];
+        file = text((examples / file.get<std::string>()).string());
+    }
+    nodes.insert(nodes.begin(),
+                 {picojson::value(picojson::object{
+                      {"name", text("HairRoot")}, {"type", text("joint")},
+                      {"attributes", picojson::value(picojson::object{{"translate", vec({0, 163, 0})}})}}),
+                  picojson::value(picojson::object{
+                      {"name", text("Hair1")}, {"type", text("joint")}, {"parent", text("HairRoot")},
+                      {"attributes", picojson::value(picojson::object{{"translate", vec({0, 5, 0})}})}})});
+    auto& cluster = avatar.get<picojson::object>()["skinClusters"].get<picojson::array>().at(0).get<picojson::object>();
+    auto& influenceList = cluster["influences"].get<picojson::array>();
+    std::vector<std::string> influences;
+    for (const auto& i : influenceList) influences.push_back(i.get<std::string>());
+    const size_t head = static_cast<size_t>(std::find(influences.begin(), influences.end(), "Head") - influences.begin());
+    ASSERT_LT(head, influences.size());
+    influenceList.push_back(text("Hair1"));
+    influences.push_back("Hair1");
+    size_t onTheHair = 0;
+    for (auto& row : cluster["weights"].get<picojson::array>()) {
+        auto& w = row.get<picojson::array>();
+        const bool headVertex = w.at(head).get<double>() == 1.0;
+        if (headVertex) w[head] = num(0.5);
+        w.push_back(num(headVertex ? 0.5 : 0.0));
+        onTheHair += headVertex ? 1 : 0;
+    }
+    ASSERT_GT(onTheHair, 0u);
+    const fs::path scene = root / "avatar-with-hair.json";
+    std::ofstream(scene) << avatar.serialize(true);
+
+    const fs::path vrm = root / "avatar.vrm";
+    exportScene(scene, vrm, nullptr, root / "tmp");
+    if (HasFatalFailure()) return;
+
+    const picojson::value humanoid = read("vrm_humanoid.mjs", vrm, true);
+    ASSERT_TRUE(humanoid.is<picojson::object>() && humanoid.contains("humanBones")) << humanoid.serialize();
+    picojson::value container;
+    std::uint32_t binLength = 0;
+    ASSERT_TRUE(readContainer(vrm, container, binLength));
+    const auto& written = container.get("nodes").get<picojson::array>();
+    const auto& bones = humanoid.get("humanBones").get<picojson::object>();
+    for (const char* bone : {"hips", "spine", "chest", "neck", "head", "leftUpperLeg", "rightUpperLeg", "leftUpperArm",
+                             "rightHand"}) {
+        ASSERT_TRUE(bones.count(bone)) << bone;
+        const auto index = static_cast<size_t>(bones.at(bone).get<double>());
+        ASSERT_LT(index, written.size()) << bone;
+        std::string jointName(bone);
+        jointName[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(jointName[0])));
+        EXPECT_EQ(written[index].get("name").get<std::string>(), jointName) << bone;
+    }
+
+    ExpectedMesh expected;
+    expected.meshName = "BodyShape";
+    const picojson::value* body = nullptr;
+    for (const auto& node : nodes)
+        if (node.get("name").get<std::string>() == "BodyShape") body = &node;
+    ASSERT_TRUE(body);
+    const auto& points = body->get("geometry").get("points").get<picojson::array>();
+    const auto& rows = cluster["weights"].get<picojson::array>();
+    MeshPart asScene;
+    asScene.influences = influences;
+    for (const auto& row : rows) {
+        std::vector<double> w;
+        for (const auto& v : row.get<picojson::array>()) w.push_back(v.get<double>());
+        asScene.weights.push_back(w);
+    }
+    for (size_t p = 0; p < points.size(); ++p)
+        expected.weights[keyOf(vec3Of(points[p]))].push_back(expectedWeights(asScene, p, "Hips"));
+    expectMesh(read("skinned_vertices.mjs", vrm), read("check_scene_readback.mjs", vrm), expected);
+}
