@@ -220,7 +220,8 @@ picojson::value buildSkin(const Skin& skin, const std::vector<std::shared_ptr<Jo
         jointArray.push_back(number(node->index));
     }
     object["joints"] = picojson::value(std::move(jointArray));
-    object["skeleton"] = number(skin.getSkeleton()->getNode()->index);
+    const auto commonRoot = skin.commonRoot.lock();
+    object["skeleton"] = number(commonRoot ? commonRoot->index : skin.getSkeleton()->getNode()->index);
     if (auto matrices = skin.getAttribute("inverseBindMatrices")) object["inverseBindMatrices"] = number(matrices->index);
     return picojson::value(std::move(object));
 }

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "gltf/accessor_creation.h"
 #include "gltf/object_register.h"
+#include "gltf/write_error.h"
 #include "model/mesh.h"
 #include "model/node.h"
 
@@ -78,18 +81,82 @@ std::shared_ptr<Accessor> addIndexAccessor(ObjectRegister& reg, const std::vecto
     return accessor;
 }
 
-// The skin whose joint has the mesh's first influence path, or empty when it cannot be resolved.
-std::shared_ptr<Skin> findMeshSkin(const ObjectRegister& reg, const ovo::SkinWeight& skinWeight) {
-    if (skinWeight.jointNames.empty()) return nullptr;
-    auto it = reg.nodesByName.find(skinWeight.jointNames.front());
+// The skin that the joint of an influence path was given last, or empty.
+std::shared_ptr<Skin> skinOfPath(const ObjectRegister& reg, const std::string& path) {
+    auto it = reg.nodesByName.find(path);
     if (it == reg.nodesByName.end() || !it->second->joint) return nullptr;
     return it->second->joint->skin.lock();
 }
 
+// Where each joint node stands in the skin: the number JOINTS_0 holds for it.
+std::map<const Node*, int> jointSlots(const Skin& skin) {
+    std::map<const Node*, int> slots;
+    for (const auto& joint : skin.joints) {
+        if (const auto node = joint ? joint->getNode() : nullptr) slots[node.get()] = std::max(joint->index, 0);
+    }
+    return slots;
+}
+
+// The influence paths of the mesh that name a joint of some skin.
+std::set<const Node*> influenceJointNodes(const ObjectRegister& reg, const ovo::SkinWeight& skinWeight) {
+    std::set<const Node*> nodes;
+    auto add = [&](const std::string& path) {
+        auto it = reg.nodesByName.find(path);
+        if (it != reg.nodesByName.end() && it->second->joint) nodes.insert(it->second.get());
+    };
+    for (const auto& path : skinWeight.jointNames) add(path);
+    for (const auto& vertexWeights : skinWeight.vertexWeights)
+        for (const auto& entry : vertexWeights) add(entry.first);
+    return nodes;
+}
+
+bool holdsEvery(const std::map<const Node*, int>& slots, const std::set<const Node*>& nodes) {
+    for (const Node* node : nodes)
+        if (slots.count(node) == 0) return false;
+    return true;
+}
+
+// The skin of the mesh: the one its first influence path leads to, or empty when that cannot be
+// resolved. Joint indices count inside that skin, so it has to hold every joint the mesh uses;
+// when it does not, the first skin that does is taken instead.
+std::shared_ptr<Skin> findMeshSkin(const ObjectRegister& reg, const std::string& meshName,
+                                   const ovo::SkinWeight& skinWeight, std::map<const Node*, int>& slots) {
+    if (skinWeight.jointNames.empty()) return nullptr;
+    auto skin = skinOfPath(reg, skinWeight.jointNames.front());
+    if (!skin) return nullptr;
+    slots = jointSlots(*skin);
+    const std::set<const Node*> used = influenceJointNodes(reg, skinWeight);
+    if (holdsEvery(slots, used)) return skin;
+    for (const auto& candidate : reg.skins) {
+        auto candidateSlots = jointSlots(*candidate);
+        if (holdsEvery(candidateSlots, used)) {
+            slots = std::move(candidateSlots);
+            return candidate;
+        }
+    }
+    for (const Node* node : used) {
+        if (slots.count(node) == 0)
+            throw WriteError("Mesh \"" + meshName + "\" uses joints of several skins: \"" + node->uniqueName +
+                             "\" is not in skin \"" + skin->name + "\".");
+    }
+    return skin;
+}
+
 void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo::SkinWeight& skinWeight,
                     bool keepForDraco) {
-    auto skin = findMeshSkin(reg, skinWeight);
+    std::map<const Node*, int> slots;
+    auto skin = findMeshSkin(reg, mesh.name, skinWeight, slots);
     if (!skin) return;
+
+    // A vertex that no joint moves is given wholly to the mesh's first influence, which carries
+    // it from the bind pose like any other vertex of the mesh: weights that add up to nothing
+    // are no valid binding.
+    int unweightedJoint = 0;
+    {
+        auto it = reg.nodesByName.find(skinWeight.jointNames.front());
+        const auto slot = it != reg.nodesByName.end() ? slots.find(it->second.get()) : slots.end();
+        if (slot != slots.end()) unweightedJoint = slot->second;
+    }
 
     std::vector<uint16_t> joints;
     std::vector<float> weights;
@@ -101,7 +168,9 @@ void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo
         for (const auto& [path, weight] : vertexWeights) {
             auto it = reg.nodesByName.find(path);
             if (it == reg.nodesByName.end() || !it->second->joint) continue;
-            influences.emplace_back(std::max(it->second->joint->index, 0), weight);
+            const auto slot = slots.find(it->second.get());
+            if (slot == slots.end()) continue;
+            influences.emplace_back(slot->second, weight);
         }
         sortInfluencesByWeight(influences.begin(), influences.end());
 
@@ -110,8 +179,12 @@ void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo
         std::copy(influences.begin(), influences.begin() + static_cast<std::ptrdiff_t>(keptCount), kept);
 
         const float sum = (((kept[0].second + 0.0f) + kept[1].second) + kept[2].second) + kept[3].second;
-        const float divisor = sum > 1e-16f ? sum : 1e-16f;
-        const float factor = static_cast<float>(1.0 / static_cast<double>(divisor));
+        if (!(sum > 1e-16f)) {
+            joints.insert(joints.end(), {static_cast<uint16_t>(unweightedJoint & 0xFFFF), 0, 0, 0});
+            weights.insert(weights.end(), {1.0f, 0.0f, 0.0f, 0.0f});
+            continue;
+        }
+        const float factor = static_cast<float>(1.0 / static_cast<double>(sum));
         for (const auto& influence : kept) {
             joints.push_back(static_cast<uint16_t>(influence.first & 0xFFFF));
             weights.push_back(influence.second * factor);

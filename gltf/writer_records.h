@@ -165,6 +165,9 @@ public:
     int index = 0;
     std::vector<std::shared_ptr<Joint>> joints;
     std::map<std::string, std::shared_ptr<Accessor>> attributes;  // only "inverseBindMatrices"
+    // The joints' nearest common ancestor, set only when the first joint is not above them all
+    // (a skin of several joint trees); the document names it as the skeleton instead.
+    std::weak_ptr<Node> commonRoot;
 };
 
 class AnimationSampler {

@@ -64,6 +64,73 @@ std::vector<NodePtr> findRootJoints(const std::set<NodePtr>& jointNodes)
     return roots;
 }
 
+// Joint trees that the skin cluster of one mesh spans together, as places in the root-joint list.
+// Only trees whose root lies in no other root's subtree take part: a nested root's nodes already
+// belong to the tree around it. A group's trees come in the order the meshes' influence lists
+// first reach them, so the mesh's first influence, through which the writer finds the mesh's skin,
+// usually opens the skin. The group's skin takes the place of the last of its trees in the
+// root-joint list, which keeps it after every skin nested in one of them.
+struct JointTreeGroup {
+    std::vector<size_t> trees;
+    size_t emitAt = 0;
+};
+
+std::vector<JointTreeGroup> groupJointTrees(const std::vector<NodePtr>& rootJoints, const NodeList& skinnedNodes,
+                                            const std::map<std::string, NodePtr>& nodeByPath)
+{
+    // The outermost root joint above every node of the joint trees.
+    std::map<const ovo::Node*, size_t> treeOfNode;
+    std::vector<NodeList> subtrees(rootJoints.size());
+    for (size_t r = 0; r < rootJoints.size(); ++r) ovo::collectNodesPreOrder(subtrees[r], rootJoints[r]);
+    std::set<const ovo::Node*> belowARoot;
+    for (const NodeList& subtree : subtrees)
+        for (size_t i = 1; i < subtree.size(); ++i) belowARoot.insert(subtree[i].get());
+    std::vector<bool> outermost(rootJoints.size());
+    for (size_t r = 0; r < rootJoints.size(); ++r) outermost[r] = belowARoot.count(rootJoints[r].get()) == 0;
+    for (size_t r = 0; r < rootJoints.size(); ++r)
+        if (outermost[r])
+            for (const NodePtr& node : subtrees[r]) treeOfNode[node.get()] = r;
+
+    // Trees joined by a mesh, merged transitively; firstReached ranks the trees.
+    std::vector<size_t> parent(rootJoints.size());
+    for (size_t r = 0; r < parent.size(); ++r) parent[r] = r;
+    auto top = [&](size_t r) {
+        while (parent[r] != r) r = parent[r] = parent[parent[r]];
+        return r;
+    };
+    std::vector<size_t> firstReached(rootJoints.size(), rootJoints.size());
+    size_t reached = 0;
+    for (const NodePtr& node : skinnedNodes) {
+        size_t first = rootJoints.size();
+        for (const std::string& name : node->getMesh()->skinWeight->jointNames) {
+            const auto found = nodeByPath.find(name);
+            if (found == nodeByPath.end()) continue;
+            const auto tree = treeOfNode.find(found->second.get());
+            if (tree == treeOfNode.end()) continue;
+            if (firstReached[tree->second] == rootJoints.size()) firstReached[tree->second] = reached++;
+            if (first == rootJoints.size()) first = tree->second;
+            else parent[top(tree->second)] = top(first);
+        }
+    }
+
+    std::map<size_t, JointTreeGroup> byTop;
+    for (size_t r = 0; r < rootJoints.size(); ++r) {
+        if (!outermost[r]) continue;
+        JointTreeGroup& group = byTop[top(r)];
+        group.trees.push_back(r);
+        group.emitAt = r;
+    }
+    std::vector<JointTreeGroup> groups;
+    for (auto& entry : byTop) {
+        JointTreeGroup& group = entry.second;
+        if (group.trees.size() < 2) continue;
+        std::stable_sort(group.trees.begin(), group.trees.end(),
+                         [&](size_t a, size_t b) { return firstReached[a] < firstReached[b]; });
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 }  // namespace
 
 NodeList createJointNodes(const NodeList& nodes)
@@ -129,10 +196,25 @@ std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::N
     std::map<const ovo::Node*, glm::mat4> globals;
     if (!jointNodes.empty()) collectGlobalMatrices(globals, root, glm::mat4(1.0f));
 
+    const std::vector<NodePtr> rootJoints = findRootJoints(jointNodes);
+    const std::vector<JointTreeGroup> groups = groupJointTrees(rootJoints, skinnedNodes, nodeByPath);
+
+    std::vector<const JointTreeGroup*> groupOfTree(rootJoints.size(), nullptr);
+    for (const JointTreeGroup& group : groups)
+        for (const size_t tree : group.trees) groupOfTree[tree] = &group;
+
     std::vector<std::shared_ptr<ovo::Skin>> skins;
-    for (const NodePtr& rootJoint : findRootJoints(jointNodes)) {
+    for (size_t r = 0; r < rootJoints.size(); ++r) {
+        // Trees that share a mesh make one skin together, in the place of the last of them.
+        const JointTreeGroup* group = groupOfTree[r];
+        if (group && group->emitAt != r) continue;
+
         auto skin = std::make_shared<ovo::Skin>();
-        ovo::collectNodesPreOrder(skin->joints, rootJoint);
+        if (group) {
+            for (const size_t tree : group->trees) ovo::collectNodesPreOrder(skin->joints, rootJoints[tree]);
+        } else {
+            ovo::collectNodesPreOrder(skin->joints, rootJoints[r]);
+        }
         std::set<const ovo::SkinWeight*> users;
         for (const NodePtr& joint : skin->joints) {
             const std::string path = joint->getPath();
@@ -145,7 +227,7 @@ std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::N
             for (const auto& skinWeight : found->second)
                 if (users.insert(skinWeight.get()).second) skin->skinWeights.push_back(skinWeight);
         }
-        skin->name = rootJoint->getName();
+        skin->name = skin->joints.front()->getName();
         skins.push_back(skin);
     }
     return skins;

@@ -21,7 +21,9 @@ NodeList uniqueNodesByPath(const NodeList& nodes);
 // One skin per root joint of the assembled tree under the scene root: an influence joint whose
 // parent node is no influence. A skin holds every node of its root joint's subtree in pre-order,
 // with the bind pre-matrix of each influence as its inverse bind matrix. A skin that lies inside
-// another comes before it.
+// another comes before it. Separate joint trees that one mesh's skin cluster uses together (a
+// hair chain beside the body's skeleton) make one skin holding each tree's nodes in turn, so
+// that the mesh is bound to a skin with every joint it uses.
 std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::Node>& root);
 
 // Recursive collectors. They append to the list they are given and never clear it.

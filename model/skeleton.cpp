@@ -1,6 +1,8 @@
 #include "model/skeleton.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "model/skin.h"
 #include "model/vector_math.h"
@@ -58,6 +60,22 @@ bool findGlobalMatrix(const std::shared_ptr<Node>& node, const glm::mat4& parent
     return false;
 }
 
+// A mirroring matrix turns the corner order of every face around as seen from the
+// side its normals face; putting the corners back in the opposite order keeps the
+// front faces in front. The first corner stays in place, the others run backwards.
+void reverseWinding(Mesh& mesh) {
+    size_t offset = 0;
+    for (const std::uint8_t count : mesh.faceVertexCounts) {
+        const size_t end = offset + count;
+        for (std::vector<int>* indices : {&mesh.positionIndices, &mesh.normalIndices, &mesh.texcoordIndices}) {
+            if (count > 2 && end <= indices->size())
+                std::reverse(indices->begin() + static_cast<std::ptrdiff_t>(offset + 1),
+                             indices->begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        offset = end;
+    }
+}
+
 }  // namespace
 
 glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) {
@@ -67,6 +85,7 @@ glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) {
 
 std::shared_ptr<Mesh> bakeMeshTransform(const std::shared_ptr<Mesh>& mesh, const glm::mat4& m) {
     const glm::mat3 normalTransform = normalMatrix(m);
+    if (glm::determinant(m) < 0.0f) reverseWinding(*mesh);
     for (auto& p : mesh->positions) p = transformPoint(m, p);
     for (auto& n : mesh->normals) n = normalizedOrDefault(normalTransform * n);
     // Targets are absolute shapes in the mesh's space; they move with the base
@@ -129,15 +148,18 @@ bool normalizeJointTransforms(const std::shared_ptr<Node>& root) {
             skin->inverseBindMatrices.clear();
             continue;
         }
-        const auto& firstJoint = skin->joints.front();
-        // Skinned meshes lie in scene space, so the bind matrices start at the
-        // first joint's full scene-space matrix; a joint outside the tree only
-        // has its own matrix to go by.
-        glm::mat4 start = firstJoint->getTransform()->getMatrix();
-        findGlobalMatrix(root, identity, firstJoint.get(), start);
-
-        std::vector<glm::mat4> globals{start};
-        for (const auto& child : firstJoint->getChildren()) collectGlobalMatrices(globals, child, start);
+        // Skinned meshes lie in scene space, so the bind matrices start at each
+        // joint tree's full scene-space matrix; a joint outside the tree only
+        // has its own matrix to go by. A skin holds one joint tree in pre-order,
+        // or several of them one after another.
+        std::vector<glm::mat4> globals;
+        while (globals.size() < skin->joints.size()) {
+            const auto& treeRoot = skin->joints[globals.size()];
+            glm::mat4 start = treeRoot->getTransform()->getMatrix();
+            findGlobalMatrix(root, identity, treeRoot.get(), start);
+            globals.push_back(start);
+            for (const auto& child : treeRoot->getChildren()) collectGlobalMatrices(globals, child, start);
+        }
         for (auto& m : globals) m = inverseBindMatrix(m);
         skin->inverseBindMatrices = std::move(globals);
     }

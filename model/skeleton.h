@@ -32,7 +32,9 @@ void collectGlobalMatrices(std::vector<glm::mat4>& out, const std::shared_ptr<No
                            const glm::mat4& parent);
 
 // Transforms positions by m and normals by its inverse-transpose (renormalised)
-// in place; returns the same pointer.
+// in place; a mirroring m (negative determinant) also reverses every face's
+// corner order, so that the faces keep facing their normals. Returns the same
+// pointer.
 std::shared_ptr<Mesh> bakeMeshTransform(const std::shared_ptr<Mesh>& mesh, const glm::mat4& m);
 
 // m * (p, 1), divided by the resulting w.

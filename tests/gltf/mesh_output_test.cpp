@@ -177,8 +177,8 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
         // 0.05 each for c and d with the two 0.1 in either order: only the first four survive.
         {{"|root", 0.4f}, {"|root|a", 0.3f}, {"|root|b", 0.1f}, {"|root|c", 0.1f}, {"|root|d", 0.05f},
          {"|elsewhere", 0.9f}},
-        {{"|elsewhere", 1.0f}},  // nothing known: all zero
-        {},                      // no influence at all
+        {{"|elsewhere", 1.0f}},  // nothing known: bound wholly to the first influence
+        {},                      // no influence at all: the same
     };
     sceneMesh->skinWeight = weights;
     SkinnedFixture f(sceneMesh);
@@ -208,8 +208,8 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
     EXPECT_FLOAT_EQ(weightValues[2], 0.1f * factor);
     EXPECT_FLOAT_EQ(weightValues[3], 0.1f * factor);
     for (size_t i = 4; i < 12; ++i) {
-        EXPECT_EQ(jointValues[i], 0) << i;
-        EXPECT_EQ(weightValues[i], 0.0f) << i;
+        EXPECT_EQ(jointValues[i], 0) << i;  // "|root", the first influence, is joint 0
+        EXPECT_EQ(weightValues[i], i % 4 == 0 ? 1.0f : 0.0f) << i;
     }
 }
 
