@@ -214,6 +214,9 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     }
 
     TextureFileTable textureFiles;
+    const std::string outputStem = getFileNameWithoutExtension(outputPath);
+    if (on.onefile) textureFiles.reservedNames = {outputStem + ".gltf", outputStem + ".bin"};
+    else textureFiles.reservedNames = {outputStem + ".json"};
     MaterialCache materials;
     std::vector<NodePtr> nodes;
     MStatus status = MStatus::kSuccess;

@@ -15,6 +15,9 @@ struct TextureFileTable {
     std::map<std::string, std::string> outputPaths;  // source path -> working folder + "/" + output name
     std::set<std::string> usedStems;                 // stems of the registered output paths
     std::map<std::string, int> stemCounters;         // last number handed out per colliding stem
+    // Names of the files the export itself writes into the working folder (the document, its
+    // buffer, the scene index); no texture output file takes one of them.
+    std::set<std::string> reservedNames;
 };
 
 // Copies or converts every registered source into its output path, skipping a source that
