@@ -276,4 +276,46 @@ TEST_F(SafeWrites, OptionTextsThatAreNotUtf8AreReplacedInTheWrittenAvatar)
     EXPECT_TRUE(validation.ok()) << validation.output;
 }
 
+// Every write failure names the file and, after it, the system's reason.
+TEST_F(SafeWrites, WriteFailuresNameTheSystemsReason)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& out)> prepare;
+        std::vector<std::string> command;
+        std::string line;
+        bool untouched;  // nothing in the output folder changes (else the textures are copied)
+    };
+    const fs::path o = root / out;
+    const Row rows[] = {
+        {"container in a missing folder", [](const fs::path&) {},
+         {binaryPath("tarnwick"), (kExamples / "avatar.json").string(), (o / "missing" / "a.vrm").string()},
+         "Error: Couldn't write the output file : " + (o / "missing" / "a.vrm").string() + ": No such file or directory\n", true},
+        {"folder at the container's name", [](const fs::path& out) { fs::create_directories(out / "a.glb"); },
+         exportKind("glb", kExamples / "prop.json", o / "a.glb", kPlainJpeg),
+         "Error: Couldn't write the output file : " + (o / "a.glb").string() + ": Is a directory\n", true},
+        {"plain output in a missing folder", [](const fs::path&) {},
+         exportKind("gltf", kExamples / "prop.json", o / "missing" / "prop.gltf", kPlainJpeg),
+         "Error: Couldn't create the working folder : " + (o / "missing" / "prop").string() + ": No such file or directory\n", true},
+        {"folder at the buffer's name", [](const fs::path& out) { fs::create_directories(out / "prop" / "prop.bin"); },
+         exportKind("gltf", kExamples / "prop.json", o / "prop.gltf", kPlainJpeg),
+         "Couldn't write bin outputfile :" + (o / "prop" / "prop.bin").string() + ": Is a directory\n", false},
+        {"folder at the scene index's name", [](const fs::path& out) { fs::create_directories(out / "prop" / "prop.json"); },
+         exportKind("gltf", kExamples / "prop.json", o / "prop.gltf", "output_onefile=0;"),
+         "Error: Couldn't write the scene index file : " + (o / "prop" / "prop.json").string() + ": Is a directory\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(o);
+        fs::create_directories(o);
+        row.prepare(o);
+        const auto before = snapshot(o);
+        const CommandResult result = run(row.command);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find(row.line), std::string::npos) << result.output;
+        if (row.untouched) EXPECT_TRUE(snapshot(o) == before);
+        else EXPECT_FALSE(fs::exists(o / "prop" / "prop.gltf"));
+    }
+}
+
 }  // namespace
