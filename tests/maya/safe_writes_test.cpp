@@ -125,12 +125,14 @@ TEST_F(SafeWrites, LinksAtTheOutputNamesAreReplacedAndTheirTargetsKept)
     struct Row {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // output name -> file outside
+        bool perMesh = false;                                     // the per-mesh mode and its scene index
     };
     const Row rows[] = {
         {"document", {{"prop.gltf", "victim.gltf"}}},
         {"buffer", {{"prop.bin", "victim.bin"}}},
         {"both", {{"prop.gltf", "victim.gltf"}, {"prop.bin", "victim.bin"}}},
         {"link to a file not there yet", {{"prop.bin", "new.bin"}}},
+        {"scene index", {{"prop.json", "victim.gltf"}}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,10 +140,12 @@ TEST_F(SafeWrites, LinksAtTheOutputNamesAreReplacedAndTheirTargetsKept)
         fs::create_directories(root / out / "prop");
         for (const auto& [name, target] : row.links) fs::create_symlink(root / outside / target, root / out / "prop" / name);
 
-        const CommandResult result = run(exportKind("gltf", kExamples / "prop.json", root / out / "prop.gltf", kPlainJpeg));
+        const CommandResult result = run(exportKind("gltf", kExamples / "prop.json", root / out / "prop.gltf",
+                                                    kPlainJpeg + (row.perMesh ? "output_onefile=0;" : "")));
         EXPECT_EQ(result.exitCode, 0) << result.output;
         for (const auto& [name, target] : row.links) EXPECT_FALSE(fs::is_symlink(root / out / "prop" / name)) << name;
-        expectWholeDocument(root / out / "prop" / "prop.gltf");
+        if (row.perMesh) EXPECT_TRUE(readJson(root / out / "prop" / "prop.json").is<picojson::object>());
+        else expectWholeDocument(root / out / "prop" / "prop.gltf");
     }
 }
 
