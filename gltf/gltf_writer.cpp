@@ -1,8 +1,15 @@
 #include "gltf/gltf_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -11,6 +18,7 @@
 #include "gltf/write_error.h"
 #include "model/node.h"
 #include "model/options.h"
+#include "platform/staged_file.h"
 
 namespace ovo::gltf {
 
@@ -72,23 +80,69 @@ std::string toTextFileLines(const std::string& text) {
     return lines;
 }
 
-enum class FileWrite { Written, CannotOpen, Failed };
+// One output file written under a temporary name in its own folder. Nothing at the output name
+// is opened, so a link planted there is replaced by the new file, never written through, and
+// the earlier file stays as it was until the new one is complete.
+struct OutputFile {
+    std::string path;
+    std::unique_ptr<ovo::platform::StagedFile> staged;
+    int errorNumber = 0;
 
-// Writes the bytes and closes the file; a file that could not be written whole is removed, so a
-// short file never stands in for a complete one.
-FileWrite writeWholeFile(const std::string& path, const std::vector<std::pair<const void*, size_t>>& blocks) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return FileWrite::CannotOpen;
-    bool written = true;
-    for (const auto& [bytes, size] : blocks) {
-        if (written && size > 0) written = std::fwrite(bytes, 1, size, file) == size;
+    bool write(const std::vector<std::pair<const void*, size_t>>& blocks) {
+        // A folder at the output name could not be replaced; finding it now keeps the other file
+        // of the pair from being moved into place alone.
+        struct stat status;
+        if (lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            errorNumber = EISDIR;
+            return false;
+        }
+        staged = std::make_unique<ovo::platform::StagedFile>(path);
+        bool written = staged->ok();
+        for (const auto& [bytes, size] : blocks) {
+            if (written && size > 0) written = staged->write(bytes, size);
+        }
+        if (!written) errorNumber = staged->errorNumber();
+        return written;
     }
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (written && flushed && closed) return FileWrite::Written;
-    std::remove(path.c_str());
-    return FileWrite::Failed;
+
+    bool commit() {
+        if (staged->commit(true)) return true;
+        errorNumber = staged->errorNumber();
+        return false;
+    }
+
+    std::string reason() const { return std::strerror(errorNumber != 0 ? errorNumber : EIO); }
+};
+
+void reportGltfFailure(const OutputFile& file) {
+    std::cerr << "Couldn't write glTF outputfile : " << file.path << ": " << file.reason() << std::endl;
 }
+
+void reportBinFailure(const OutputFile& file) {
+    std::cerr << "Couldn't write bin outputfile :" << file.path << ": " << file.reason() << std::endl;
+}
+
+// Held while the document and its buffer file are moved into place, so that two exports into one
+// folder at once cannot leave the document of one beside the buffer of the other. Advisory; a
+// folder that cannot be opened is written without it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        descriptor_ = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor_ >= 0) {
+            while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
 
 bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root, const ovo::Options& options,
                 const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify) {
@@ -103,19 +157,37 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
     if (!buildGltfJson(document, reg, root, settings.writePlain, settings.dracoDeclared)) return false;
     if (settings.vrm && !buildVrmExtension(document, root, optionsPointer)) return false;
 
+    // Both files are written whole under temporary names first and only then moved into place,
+    // the buffer before the document that names it: a failed or interrupted write leaves the
+    // earlier pair as it was.
     const std::string text = toTextFileLines(document.serialize(prettify));
-    if (writeWholeFile(path, {{text.data(), text.size()}}) != FileWrite::Written) {
-        std::cerr << "Couldn't write glTF outputfile : " << path << std::endl;
+    OutputFile gltfFile{path, nullptr};
+    if (!gltfFile.write({{text.data(), text.size()}})) {
+        reportGltfFailure(gltfFile);
         return false;
     }
 
-    if (reg.buffers.empty()) return false;
+    if (reg.buffers.empty()) {
+        // Nothing in the scene produced data: the document is still written, but the call fails.
+        if (!gltfFile.commit()) reportGltfFailure(gltfFile);
+        return false;
+    }
 
-    const std::string binPath = dir + reg.buffers.front()->getUri();
+    OutputFile binFile{dir + reg.buffers.front()->getUri(), nullptr};
     std::vector<std::pair<const void*, size_t>> blocks;
     for (const auto& buffer : reg.buffers) blocks.emplace_back(buffer->data.data(), buffer->data.size());
-    if (writeWholeFile(binPath, blocks) != FileWrite::Written) {
-        std::cerr << "Couldn't write bin outputfile :" << binPath << std::endl;
+    if (!binFile.write(blocks)) {
+        reportBinFailure(binFile);
+        return false;
+    }
+
+    const FolderLock lock(dir);
+    if (!binFile.commit()) {
+        reportBinFailure(binFile);
+        return false;
+    }
+    if (!gltfFile.commit()) {
+        reportGltfFailure(gltfFile);
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "maya/export_driver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -95,7 +97,8 @@ std::vector<NodePtr> flattenPostOrder(const std::vector<NodePtr>& nodes)
 
 }  // namespace
 
-bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath)
+bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath,
+                   std::string* reason)
 {
     // The packer creates its output before it has read anything and leaves it behind, empty or cut
     // short, when it fails. It therefore writes into the working folder, under a name no texture
@@ -110,7 +113,15 @@ bool packContainer(const std::string& gltfPath, const std::string& workingFolder
     std::filesystem::rename(packedPath, containerPath, error);
     if (!error) return true;
     // Another file system: a copy that appears at the output path only once it is whole.
-    return ovo::platform::copyFile(packedPath, containerPath, false);
+    errno = 0;
+    if (ovo::platform::copyFile(packedPath, containerPath, false)) return true;
+    if (reason) {
+        const int copyError = errno;
+        *reason = error != std::errc::cross_device_link ? error.message()
+                  : copyError != 0                      ? std::strerror(copyError)
+                                                        : std::string();
+    }
+    return false;
 }
 
 std::vector<NodePtr> flattenUniqueNodes(const std::vector<NodePtr>& nodes)
@@ -295,18 +306,23 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
 
     const std::string workingFolder = getWorkingFolder(outputPath);
     const bool folderWasThere = !workingFolder.empty() && ovo::platform::pathExists(workingFolder);
-    if (!workingFolder.empty()) ovo::platform::createDirectory(workingFolder);
+    int folderError = 0;
+    if (!workingFolder.empty() && !ovo::platform::createDirectory(workingFolder)) folderError = errno;
     const std::optional<ovo::platform::FileStatus> folderStatus =
         workingFolder.empty() ? std::nullopt : ovo::platform::fileStatus(workingFolder);
     if (!folderStatus || !folderStatus->isDirectory) {
         // Without its folder nothing could be written, and files must not land anywhere else.
         std::cerr << "Error: Couldn't create the working folder : "
-                  << (workingFolder.empty() ? std::string("(temporary folder)") : workingFolder) << "\n";
+                  << (workingFolder.empty() ? std::string("(temporary folder)") : workingFolder)
+                  << (folderError != 0 ? std::string(": ") + std::strerror(folderError) : std::string()) << "\n";
         return MStatus::kFailure;
     }
     WorkingFolderGuard folderGuard(workingFolder, on.glb, !folderWasThere);
 
     TextureFileTable textureFiles;
+    const std::string outputStem = getFileNameWithoutExtension(outputPath);
+    if (on.onefile) textureFiles.reservedNames = {outputStem + ".gltf", outputStem + ".bin"};
+    else textureFiles.reservedNames = {outputStem + ".json"};
     MaterialCache materials;
     std::vector<NodePtr> nodes;
     std::vector<PartDocument> partDocuments;
@@ -389,15 +405,18 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         }
         const std::string indexPath = workingFolder + "/" + stem + ".json";
         if (!writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
-            std::cerr << "Error: Couldn't write the scene index file : " << indexPath << "\n";
+            std::cerr << "Error: Couldn't write the scene index file : " << indexPath << ": " << std::strerror(errno)
+                      << "\n";
             status = MStatus::kFailure;
         }
     }
 
     if (on.glb || on.vrm) {
         const std::string containerPath = getPathWithoutExtension(outputPath) + (on.vrm ? ".vrm" : ".glb");
-        if (!packContainer(gltfPath, workingFolder, containerPath)) {
-            std::cerr << "Error: Couldn't write the output file : " << containerPath << "\n";
+        std::string reason;
+        if (!packContainer(gltfPath, workingFolder, containerPath, &reason)) {
+            std::cerr << "Error: Couldn't write the output file : " << containerPath
+                      << (reason.empty() ? std::string() : ": " + reason) << "\n";
             status = MStatus::kFailure;
         }
     }

@@ -33,4 +33,7 @@ std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std
 // Packs the written document into its container at the output path. The container is made in the
 // working folder and moved into place once complete, so a failed packing leaves the output path as
 // it was. True when the container is at the output path.
-bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath);
+// reason (when given) receives the system's error text when the container could not be put at
+// the output path.
+bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath,
+                   std::string* reason = nullptr);

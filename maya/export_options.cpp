@@ -3,8 +3,11 @@
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
 
+#include <iostream>
+
 #include "maya/translator.h"
 #include "model/options.h"
+#include "platform/utf8_text.h"
 
 const LicenseType licenseTypeTable[9] = {
     {"Redistribution Prohibited", "Redistribution_Prohibited"},
@@ -84,7 +87,14 @@ void applyOptionPiece(ExportSettings& settings, const MString& piece)
     }
     for (const TextKey& entry : parsedTextKeys) {
         if (key == entry.key) {
-            settings.*entry.member = value.asChar();
+            // These texts go into the written document, which must be UTF-8: bytes that are not
+            // are replaced (with U+FFFD) rather than refusing the export over a name.
+            bool replaced = false;
+            settings.*entry.member = ovo::platform::replaceInvalidUtf8(value.asChar(), &replaced);
+            if (replaced) {
+                std::cerr << "Warning: the option " << entry.key
+                          << " is not valid UTF-8; its invalid bytes were replaced with U+FFFD.\n";
+            }
             if (entry.member == &ExportSettings::vrmLicenseLicenseType) {
                 settings.vrmLicenseLicenseType = licenseIdOfDisplayName(settings.vrmLicenseLicenseType);
             }

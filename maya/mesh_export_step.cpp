@@ -68,8 +68,17 @@ std::string withStemSuffix(const std::string& fileName, const std::string& suffi
 void registerTextureFile(TextureFileTable& table, const std::string& workingFolder, const std::string& source)
 {
     if (table.outputPaths.count(source)) return;
-    const std::string outputPath =
-        workingFolder + "/" + getFileName(getOutputTextureName(table.makeUniqueName(source)));
+    std::string outputName = getFileName(getOutputTextureName(table.makeUniqueName(source)));
+    // A texture named like a file the export writes (a "scene.bin" beside scene.gltf) would be
+    // overwritten by it, so it is numbered as if its stem were taken.
+    while (table.reservedNames.count(outputName)) {
+        const std::string stem = getFileNameWithoutExtension(source);
+        const bool stemWasUsed = table.usedStems.count(stem) > 0;
+        table.usedStems.insert(stem);
+        outputName = getFileName(getOutputTextureName(table.makeUniqueName(source)));
+        if (!stemWasUsed) table.usedStems.erase(stem);
+    }
+    const std::string outputPath = workingFolder + "/" + outputName;
     table.outputPaths[source] = outputPath;
     table.usedStems.insert(getFileNameWithoutExtension(outputPath));
     if (!ovo::platform::pathExists(source))

@@ -1,14 +1,15 @@
 #include "maya/scene_index.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 
 #include <glm/glm.hpp>
 
 #include "model/bound.h"
 #include "model/node.h"
 #include "model/node_tree.h"
+#include "platform/staged_file.h"
 
 namespace {
 
@@ -80,9 +81,9 @@ picojson::value makeSceneIndex(const std::vector<std::shared_ptr<ovo::Node>>& no
 
 bool writeSceneIndex(const std::string& path, const picojson::value& index)
 {
-    std::ofstream out(path);
-    if (!out) return false;
-    out << index.serialize(true);
-    out.close();
-    return static_cast<bool>(out);
+    const std::string text = index.serialize(true);
+    ovo::platform::StagedFile staged(path);
+    if (staged.write(text.data(), text.size()) && staged.commit(true)) return true;
+    errno = staged.errorNumber() != 0 ? staged.errorNumber() : EIO;
+    return false;
 }

@@ -17,5 +17,7 @@ void makeNodeIndex(picojson::value& entry, const std::shared_ptr<ovo::Node>& nod
 // The index of the per-mesh mode: "scene" 0 and one entry per node of the list, in list order.
 picojson::value makeSceneIndex(const std::vector<std::shared_ptr<ovo::Node>>& nodes);
 
-// Write the index pretty-printed; false when the file could not be written.
+// Write the index pretty-printed, under a temporary name moved into place once it is whole (a
+// link at the path is replaced, never written through); false when the file could not be
+// written, with errno telling why.
 bool writeSceneIndex(const std::string& path, const picojson::value& index);

@@ -21,6 +21,9 @@ struct TextureFileTable {
     // left in the folder is in neither unless this export wrote it again.
     std::set<std::string> presentOutputs;
     std::set<std::string> writtenPreviews;
+    // Names of the files the export itself writes into the working folder (the document, its
+    // buffer, the scene index); no texture output file takes one of them.
+    std::set<std::string> reservedNames;
 };
 
 // Copies or converts every registered source into its output path, skipping a source that

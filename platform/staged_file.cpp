@@ -35,14 +35,20 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to) {
 
 StagedFile::StagedFile(const std::string& destination) : destination_(destination) {
     const std::filesystem::path target(destination);
-    if (target.filename().empty()) return;
+    if (target.filename().empty()) {
+        errorNumber_ = EISDIR;
+        return;
+    }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());
-    if (fd < 0) return;
+    if (fd < 0) {
+        errorNumber_ = errno;
+        return;
+    }
     descriptor_ = fd;
     temporaryPath_ = buffer.data();
     fchmod(descriptor_, defaultFileMode());
@@ -69,6 +75,7 @@ bool StagedFile::write(const void* data, size_t size) {
         if (written < 0) {
             if (errno == EINTR) continue;
             failed_ = true;
+            errorNumber_ = errno;
             return false;
         }
         bytes += written;
@@ -86,6 +93,7 @@ bool StagedFile::commit(bool replaceExisting) {
     descriptor_ = -1;
     // Some file systems report a failed write only when the file is closed.
     if (close(fd) != 0) {
+        errorNumber_ = errno;
         discard();
         return false;
     }
@@ -96,6 +104,7 @@ bool StagedFile::commit(bool replaceExisting) {
         temporaryPath_.clear();
         return true;
     }
+    errorNumber_ = errno;
     discard();
     return false;
 }

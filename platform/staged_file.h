@@ -20,6 +20,10 @@ public:
     int descriptor() const { return descriptor_; }
     const std::string& temporaryPath() const { return temporaryPath_; }
 
+    // The system's error number of the step that failed (making the file, a write, the close or
+    // the move into place); 0 while nothing has failed.
+    int errorNumber() const { return errorNumber_; }
+
     // Writes all bytes at the current position; false on any failure.
     bool write(const void* data, size_t size);
 
@@ -36,6 +40,7 @@ private:
     std::string temporaryPath_;
     int descriptor_ = -1;
     bool failed_ = false;
+    int errorNumber_ = 0;
 };
 
 // Writes the bytes as the whole content of the file at path, replacing an existing file only

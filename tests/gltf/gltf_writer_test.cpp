@@ -1,6 +1,10 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -551,29 +555,44 @@ TEST(WriteGltf, UnwritableDocumentGivesItsMessage) {
     const std::string path = folder.file("missing/scene.gltf");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(writeGltf(path, oneMeshScene(), options()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't write glTF outputfile : " + path + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Couldn't write glTF outputfile : " + path + ": No such file or directory\n");
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 TEST(WriteGltf, DocumentThatCannotBeWrittenWholeIsNotLeft) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempFolder folder;
     const std::string path = folder.file("scene.gltf");
-    fs::create_symlink("/dev/full", path);
+    // A file-size limit makes every write past it fail, as a full disk does.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 400;  // above the message, which the captured error stream must hold, below the document
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeGltf(path, oneMeshScene(), options()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't write glTF outputfile : " + path + "\n");
-    EXPECT_FALSE(fs::exists(folder.path() / "scene.bin"));
+    const bool written = writeGltf(path, oneMeshScene(), options());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(errors, "Couldn't write glTF outputfile : " + path + ": File too large\n");
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
-TEST(WriteGltf, UnwritableBinGivesItsMessageAndKeepsTheDocument) {
+TEST(WriteGltf, UnwritableBinGivesItsMessageAndKeepsTheEarlierDocument) {
     TempFolder folder;
     fs::create_directory(folder.path() / "scene.bin");  // a folder where the buffer file should go
     const std::string path = folder.file("scene.gltf");
+    { std::ofstream(path) << "earlier"; }
     testing::internal::CaptureStderr();
     EXPECT_FALSE(writeGltf(path, oneMeshScene(), options()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't write bin outputfile :" + folder.file("scene.bin") + "\n");
-    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Couldn't write bin outputfile :" + folder.file("scene.bin") + ": Is a directory\n");
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 // A folder path longer than the 255 characters of the platform's path splitter: the .bin file still
