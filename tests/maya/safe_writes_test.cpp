@@ -295,9 +295,10 @@ TEST_F(SafeWrites, WriteFailuresNameTheSystemsReason)
         {"container in a missing folder", [](const fs::path&) {},
          {binaryPath("tarnwick"), (kExamples / "avatar.json").string(), (o / "missing" / "a.vrm").string()},
          "Error: Couldn't write the output file : " + (o / "missing" / "a.vrm").string() + ": No such file or directory\n", true},
-        {"folder at the container's name", [](const fs::path& out) { fs::create_directories(out / "a.glb"); },
-         exportKind("glb", kExamples / "prop.json", o / "a.glb", kPlainJpeg),
-         "Error: Couldn't write the output file : " + (o / "a.glb").string() + ": Is a directory\n", true},
+        // (A folder at the container's name is refused by the commands before any export.)
+        {"container under a file", [](const fs::path& out) { std::ofstream(out / "plain") << "x"; },
+         exportKind("glb", kExamples / "prop.json", o / "plain" / "a.glb", kPlainJpeg),
+         "Error: Couldn't write the output file : " + (o / "plain" / "a.glb").string() + ": Not a directory\n", true},
         {"plain output in a missing folder", [](const fs::path&) {},
          exportKind("gltf", kExamples / "prop.json", o / "missing" / "prop.gltf", kPlainJpeg),
          "Error: Couldn't create the working folder : " + (o / "missing" / "prop").string() + ": No such file or directory\n", true},
