@@ -253,7 +253,7 @@ void writeText(const fs::path& file, const std::string& text)
 
 // ---- the end-to-end fixture ----
 
-class CharacterExport : public ::testing::Test {
+class CharacterPoseExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -347,7 +347,7 @@ std::string poseScene(const PoseRow& row)
 
 void PrintTo(const PoseRow& row, std::ostream* os) { *os << row.name; }
 
-class PosedBox : public CharacterExport, public ::testing::WithParamInterface<PoseRow> {};
+class PosedBox : public CharacterPoseExport, public ::testing::WithParamInterface<PoseRow> {};
 
 // Each written vertex lies on the box, and its normal is the normal of the box face it lies on:
 // the hard edges survive, and no normal is a smoothed one (which would point across a corner).
@@ -418,7 +418,7 @@ struct AvatarRow {
 
 void PrintTo(const AvatarRow& row, std::ostream* os) { *os << row.name; }
 
-class PosedAvatar : public CharacterExport, public ::testing::WithParamInterface<AvatarRow> {};
+class PosedAvatar : public CharacterPoseExport, public ::testing::WithParamInterface<AvatarRow> {};
 
 // The avatar at currentTime 0.25 (its keyed joints and blend-shape weight moved) gives the same
 // vertices as at time 0: 192 in the body's first part. A .glb reads the bind shape, so its
@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PosedAvatar,
 // A target given without normals of its own is soft all over while the base box is hard: its
 // normals are laid out per vertex, the base's per corner. Read back, each vertex's normal plus its
 // morph-target delta is the target's own normal at that vertex, not one of another vertex.
-TEST_F(CharacterExport, TargetNormalsFollowTheBaseLayout)
+TEST_F(CharacterPoseExport, TargetNormalsFollowTheBaseLayout)
 {
     std::string text = poseScene(PoseRow{"", false, 0.0, "", "", kBoxLo, kBoxHi});
     const std::string hardTall = hardBoxGeometry({-10, 0, -10}, {10, 30, 10});
@@ -569,7 +569,7 @@ std::string armScene(const UnitRow& row)
 
 void PrintTo(const UnitRow& row, std::ostream* os) { *os << row.name; }
 
-class LengthUnits : public CharacterExport, public ::testing::WithParamInterface<UnitRow> {};
+class LengthUnits : public CharacterPoseExport, public ::testing::WithParamInterface<UnitRow> {};
 
 // Read back, the joints stand where the scene has them and the skinned vertices land where the
 // scene's skin puts them at the current pose, all in the scene's unit: a skeleton of another size
@@ -682,7 +682,7 @@ struct BothRow {
 
 void PrintTo(const BothRow& row, std::ostream* os) { *os << row.name; }
 
-class BothDeformers : public CharacterExport, public ::testing::WithParamInterface<BothRow> {};
+class BothDeformers : public CharacterPoseExport, public ::testing::WithParamInterface<BothRow> {};
 
 // The scene file puts a blend shape on top of the box's skin cluster: only the blend shape feeds
 // "inMesh", so the skin is left out, and the export says so once, naming both.
