@@ -184,6 +184,8 @@ std::string syntaxErrorLine(const std::string& fileName, const std::string& mess
             std::string near = message.substr(end + 1);
             const size_t lineBreak = near.find_first_of("\r\n");
             if (lineBreak != std::string::npos) near.resize(lineBreak);
+            const std::string prefix = "near: ";
+            if (near.compare(0, prefix.size(), prefix) == 0) near = prefix + shortExcerpt(near.substr(prefix.size()));
             return fileName + ": line " + message.substr(marker.size(), end - marker.size()) + ": bad JSON " + near;
         }
     }
@@ -201,6 +203,11 @@ bool loadSceneText(const std::string& text, const std::string& fileName, const s
         if (error) *error = line;
         return false;
     };
+
+    if (const int line = lineOfTooDeepNesting(text, kMaxJsonNesting)) {
+        return failWith(fileName + ": line " + std::to_string(line) + ": bad JSON: arrays and objects nested deeper than " +
+                        std::to_string(kMaxJsonNesting) + " levels");
+    }
 
     picojson::value document;
     std::string parseError;

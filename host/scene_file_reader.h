@@ -59,6 +59,19 @@ void checkKeys(const picojson::object& object, const std::vector<std::string>& a
 const picojson::value* member(const picojson::object& object, const std::string& key);
 const picojson::value& required(const picojson::object& object, const std::string& key, const std::string& place);
 
+// The deepest nesting of arrays and objects a scene file may have; real files need a handful of
+// levels. The JSON parser recurses once per level (and limits only arrays), so a deeper text is
+// refused before it is parsed.
+constexpr int kMaxJsonNesting = 100;
+
+// 0 when no array or object of the text lies deeper than maxDepth levels; otherwise the line
+// (from 1) on which the first level too deep opens. Brackets inside strings do not count.
+int lineOfTooDeepNesting(const std::string& text, int maxDepth);
+
+// A short, printable excerpt of the text the JSON parser shows after "near: ", so that a fault
+// in a long one-line file does not print the rest of the file.
+std::string shortExcerpt(const std::string& text);
+
 std::vector<int> intList(const picojson::value& value, const std::string& place);
 std::vector<double> numberList(const picojson::value& value, const std::string& place);
 

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 #include "texture/texture_conversion.h"
 
+#include <iostream>
 #include <set>
 
 namespace {
@@ -29,7 +30,11 @@ void copyTextureFiles(TextureFileTable& table) {
         if (sourceFiles.count(output) == 0) {
             // An output left by an earlier export into the same folder is replaced, so that the
             // folder never keeps an outdated copy of a changed texture.
-            ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace);
+            std::string problem;
+            if (!ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem)) {
+                // The document then leaves the texture out (its file is missing); say which and why.
+                std::cerr << "Warning: Texture file left out, " << problem << " : " << source << "\n";
+            }
         }
         if (previews) {
             const std::string preview = getPreloadTextureFileName(output);

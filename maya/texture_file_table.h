@@ -19,7 +19,8 @@ struct TextureFileTable {
 
 // Copies or converts every registered source into its output path, skipping a source that
 // already is its output file, and writes the preview copies when "make_preload_texture" is
-// on. Failures leave the output file missing and are not reported.
+// on. A file that cannot be copied or converted is missing from the output and named in a
+// warning line; a preview that cannot be made is not reported.
 void copyTextureFiles(TextureFileTable& table);
 
 // The path with the extension that "convert_texture_format" asks for: 1 ".jpg", 2 ".png",
