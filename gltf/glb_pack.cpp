@@ -9,7 +9,6 @@
 
 #include "gltf/file_directory.h"
 #include "gltf/glb.h"
-#include "platform/imaging.h"
 
 namespace ovo::gltf {
 namespace {
@@ -149,13 +148,10 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
         for (auto& imageValue : images->second.get<picojson::array>()) {
             auto& image = imageValue.get<picojson::object>();
             const std::string path = directory + image["uri"].get<std::string>();
-            const std::string mimeType = getImageMimeType(path);
-            // Only image data of the type the container will label it with is embedded.
-            if (!ovo::platform::fileHoldsImageOfType(path, mimeType)) continue;
             const std::uint64_t size = addChunkFile(files, path);
             if (size == 0) continue;  // unreadable or empty: stays an outside reference
             image["bufferView"] = makeCount(viewList.size());
-            image["mimeType"] = picojson::value(mimeType);
+            image["mimeType"] = picojson::value(getImageMimeType(path));
             image.erase("uri");
             picojson::object view;
             view["buffer"] = makeCount(0);

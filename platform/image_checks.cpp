@@ -1,6 +1,7 @@
 #include "platform/image_checks.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace ovo::platform {
@@ -282,14 +283,15 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
 std::vector<std::uint8_t> readWholeFile(const char* path, bool& ok) {
     std::vector<std::uint8_t> bytes;
     ok = false;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return bytes;  // a folder opens as a stream too
+    std::ifstream file(path, std::ios::binary);
     if (!file) return bytes;
-    const std::streamoff end = file.tellg();
-    if (end < 0) return bytes;  // a folder, or a stream without a size
-    bytes.resize(static_cast<std::size_t>(end));
-    file.seekg(0);
-    if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), end)) return bytes;
-    ok = true;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), block, block + file.gcount());
+    }
+    ok = !file.bad();
     return bytes;
 }
 

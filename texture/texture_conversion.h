@@ -24,8 +24,8 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
 
 // Writes a preview of the source, its longer side scaled to target, when the source is larger
 // than limit on either side. TIFF sources (".tif" or ".tiff" in any letter case) are first
-// converted into a temporary PNG beside the destination (in the export's folder), which is
-// removed again.
+// converted into a temporary PNG in the temporary folder (beside the destination, in the
+// export's folder, when there is none), which is removed again.
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target);
 
 // The preview step of makePreloadTexture on a file stb reads. The destination's extension picks

@@ -69,15 +69,19 @@ bool makePreloadTexture(const std::string& source, const std::string& destinatio
     if (!isTiffSource(getFileExtension(source))) {
         return shrinkImageFile(source, destination, limit, target);
     }
-    // The decoded copy goes beside the preview, into the export's own folder, under a fresh,
-    // exclusively created name: a fixed name in a shared folder could be taken by another
-    // program's file, which the conversion would then overwrite and delete, and the current
-    // folder is no place for it.
-    const ovo::platform::PathParts parts = ovo::platform::splitWholePath(destination);
-    const std::string folder = parts.drive + parts.directory;
+    // A fresh, exclusively created name: a fixed name in a shared folder could be taken by
+    // another program's file, which the conversion would then overwrite and delete. Without a
+    // temporary folder the file goes beside the preview, into the export's own folder, never
+    // into the current folder.
+    std::string folder = ovo::platform::getTempPath();
+    std::string prefix = "tmp";
+    if (folder.empty()) {
+        const ovo::platform::PathParts parts = ovo::platform::splitWholePath(destination);
+        folder = parts.drive + parts.directory;
+        prefix = "." + parts.fileName + parts.extension + ".source-";
+    }
     if (folder.empty()) return false;
-    const std::string temporary =
-        ovo::platform::createTempFile(folder, "." + parts.fileName + parts.extension + ".source-", ".png");
+    const std::string temporary = ovo::platform::createTempFile(folder, prefix, ".png");
     if (temporary.empty()) return false;
     bool result = false;
     if (convertTextureFile(source, temporary, ExistingDestination::Replace)) {
