@@ -142,6 +142,19 @@ bool pngWithinBound(const std::uint8_t* data, std::size_t size, std::uint64_t wi
     return rowBytes * height <= kDeflateBytesPerByte * size;
 }
 
+// The chunks follow one another inside the file up to the end chunk.
+bool pngChunksComplete(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t at = 8;
+    while (at + 12 <= size) {
+        const std::uint64_t length = big32(data + at);
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (at > size) return false;
+        if (end) return true;
+    }
+    return false;
+}
+
 bool isJpegStandalone(std::uint8_t marker) {
     return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
 }
@@ -270,7 +283,8 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
     if (width <= 0 || height <= 0) return false;
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     switch (format) {
-        case ImageFormat::Png: return pngWithinBound(data, size, std::uint64_t(width), std::uint64_t(height));
+        case ImageFormat::Png:
+            return pngWithinBound(data, size, std::uint64_t(width), std::uint64_t(height)) && pngChunksComplete(data, size);
         case ImageFormat::Jpeg: return jpegStreamSound(data, size);
         case ImageFormat::Bmp: return bmpComplete(data, size);
         case ImageFormat::Gif: return pixels <= kGifPixelsPerByte * size && gifFirstFrameComplete(data, size);

@@ -26,8 +26,7 @@ ImageFormat imageFormatOf(const std::uint8_t* data, std::size_t size);
 bool jpegStreamSound(const std::uint8_t* data, std::size_t size);
 
 // True when the file holds the whole image its header describes, of a size that data of the
-// file's length can hold. width and height are the decoder's reading of the header. For PNG
-// only the size bound is checked: its decoder finds a cut file itself.
+// file's length can hold. width and height are the decoder's reading of the header.
 bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height);
 
 // The bytes of a regular file; ok false when it cannot be opened or read to its end.
