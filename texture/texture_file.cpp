@@ -45,6 +45,8 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
         if (problem) *problem = why;
         return false;
     };
+    const std::optional<ovo::platform::FileStatus> status = ovo::platform::fileStatus(source);
+    if (!status || status->isDirectory) return fail("it is missing or is no file");
     if (sourceExtension == destinationExtension) {
         // A copy keeps the bytes, and the file is then taken for what its name says; anything
         // else (a text file, a link to a system file, a cut image) is left out.
