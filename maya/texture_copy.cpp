@@ -31,8 +31,10 @@ void copyTextureFiles(TextureFileTable& table) {
             // An output left by an earlier export into the same folder is replaced, so that the
             // folder never keeps an outdated copy of a changed texture.
             std::string problem;
-            if (!ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem)) {
-                // The document then leaves the texture out (its file is missing); say which and why.
+            if (!ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem) &&
+                ovo::platform::pathExists(source)) {
+                // The document then leaves the texture out (its file is missing); say which and
+                // why. A source that is not there was named when its material was read.
                 std::cerr << "Warning: Texture file left out, " << problem << " : " << source << "\n";
             }
         }

@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true, 0, "", 1, "model/wall_s0.png"},
         HostileRow{"missing_texture_file", "glb", "",
                    [](const Folders& f) { return sceneWithTexture(f, "gone.png"); },
-                   false, 0, "Warning: Texture file left out, it is missing or is no file : ", 0, ""},
+                   false, 0, "Warning: Texture file not found: ", 0, ""},
         HostileRow{"binary_kind_without_a_temporary_folder", "vrm", "",
                    [](const Folders& f) { return sceneWithTexture(f, "none.png"); },
                    true, 1, "Couldn't create the working folder", -1, ""}),
