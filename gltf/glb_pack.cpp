@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -49,6 +50,64 @@ bool copyFileBytes(std::ostream& out, const ChunkFile& file) {
     return static_cast<bool>(out);
 }
 
+picojson::value makeCount(std::uint64_t n) { return picojson::value(static_cast<std::int64_t>(n)); }
+
+// The JSON parser recurses once per nesting level and limits only arrays, so a deeply nested
+// object would exhaust the stack. A document the writer makes is a few levels deep.
+constexpr int kMaxJsonNesting = 100;
+
+bool nestsTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The packer is given documents that the export wrote into its working folder, whose uris name
+// files beside the document. A uri that is absolute, names a drive, or climbs out with ".."
+// (written plainly or percent-encoded) would embed a file from elsewhere, so it is refused.
+bool staysInDocumentFolder(const std::string& uri) {
+    std::string path;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
+            path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    if (path.find(':') != std::string::npos) return false;  // a drive ("C:") or a scheme ("file:")
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find_first_of("/\\", start);
+        const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
 bool isImageListWellFormed(const picojson::value& images) {
     if (!images.is<picojson::array>()) return false;
     for (const auto& image : images.get<picojson::array>()) {
@@ -56,11 +115,10 @@ bool isImageListWellFormed(const picojson::value& images) {
         const auto& fields = image.get<picojson::object>();
         const auto uri = fields.find("uri");
         if (uri == fields.end() || !uri->second.is<std::string>()) return false;
+        if (!staysInDocumentFolder(uri->second.get<std::string>())) return false;
     }
     return true;
 }
-
-picojson::value makeCount(std::uint64_t n) { return picojson::value(static_cast<std::int64_t>(n)); }
 
 }  // namespace
 
@@ -73,6 +131,7 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     auto& buffer = bufferList.front().get<picojson::object>();
     const auto bufferUri = buffer.find("uri");
     if (bufferUri == buffer.end() || !bufferUri->second.is<std::string>()) return false;
+    if (!staysInDocumentFolder(bufferUri->second.get<std::string>())) return false;
     const auto views = root.find("bufferViews");
     if (views == root.end() || !views->second.is<picojson::array>()) return false;
     const auto images = root.find("images");
@@ -136,10 +195,12 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
 bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath) {
     std::ifstream in(gltfPath);
     if (!in) return false;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || nestsTooDeep(text)) return false;
     picojson::value document;
     try {
         // The parser throws on a number too large for a double (1e999) instead of reporting it.
-        if (!picojson::parse(document, in).empty()) return false;
+        if (!picojson::parse(document, text).empty()) return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -186,43 +186,18 @@ std::string syntaxErrorLine(const std::string& fileName, const std::string& mess
             std::string near = message.substr(end + 1);
             const size_t lineBreak = near.find_first_of("\r\n");
             if (lineBreak != std::string::npos) near.resize(lineBreak);
+            const std::string prefix = "near: ";
+            if (near.compare(0, prefix.size(), prefix) == 0) near = prefix + shortExcerpt(near.substr(prefix.size()));
             return fileName + ": line " + message.substr(marker.size(), end - marker.size()) + ": bad JSON " + near;
         }
     }
     return fileName + ": bad JSON: " + message;
 }
 
-// Far deeper than any scene file needs (they nest about six levels); deeper text is refused
-// before any parser recurses into it.
-constexpr size_t kMaxNesting = 128;
-
-// The deepest nesting of arrays and objects outside strings, counted up to limit + 1.
-size_t nestingDepth(const char* text, size_t size, size_t limit)
-{
-    size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < size && deepest <= limit; ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 // The line for text the parser refused. The wording of a syntax error comes from a second,
 // slower parser that names the line and the text near the fault; only a refused file pays for it.
 std::string badJsonLine(const std::string& fileName, const char* text, size_t size, simdjson::error_code code)
 {
-    if (code == simdjson::DEPTH_ERROR || nestingDepth(text, size, kMaxNesting) > kMaxNesting)
-        return fileName + ": bad JSON: nested deeper than " + std::to_string(kMaxNesting) + " levels";
     picojson::value ignored;
     std::string parseError;
     try {
@@ -249,9 +224,15 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
         return false;
     };
 
+    // Text nested too deeply is refused before any parser recurses into it.
+    if (const int line = lineOfTooDeepNesting(std::string_view(text.data(), text.size()), kMaxJsonNesting)) {
+        return failWith(fileName + ": line " + std::to_string(line) + ": bad JSON: arrays and objects nested deeper than " +
+                        std::to_string(kMaxJsonNesting) + " levels");
+    }
+
     simdjson::dom::parser parser;
     simdjson::dom::element document;
-    simdjson::error_code code = parser.allocate(text.size(), kMaxNesting);
+    simdjson::error_code code = parser.allocate(text.size(), kMaxJsonNesting + 1);
     if (!code) code = parser.parse(text).get(document);
     if (code) return failWith(badJsonLine(fileName, text.data(), text.size(), code));
 

@@ -137,6 +137,41 @@ const JsonValue& required(const JsonObject& object, const std::string& key, cons
     return *value;
 }
 
+int lineOfTooDeepNesting(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    int line = 1;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\') {
+                ++i;  // the escaped character, which may be a quote
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return line;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+std::string shortExcerpt(const std::string& text)
+{
+    constexpr size_t kLength = 40;
+    if (text.size() <= kLength) return text;
+    size_t end = kLength;
+    // Never end inside a UTF-8 sequence.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 std::vector<int> intList(const JsonValue& value, const std::string& place)
 {
     if (!value.isArray()) fault(place, "expected an array, found " + describe(value));

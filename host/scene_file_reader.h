@@ -95,6 +95,18 @@ void checkKeys(const JsonObject& object, const std::vector<std::string>& allowed
 const JsonValue* member(const JsonObject& object, const std::string& key);
 const JsonValue& required(const JsonObject& object, const std::string& key, const std::string& place);
 
+// The deepest nesting of arrays and objects a scene file may have; real files need a handful of
+// levels. Deeper text is refused before it is parsed, so no parser recurses into it.
+constexpr int kMaxJsonNesting = 100;
+
+// 0 when no array or object of the text lies deeper than maxDepth levels; otherwise the line
+// (from 1) on which the first level too deep opens. Brackets inside strings do not count.
+int lineOfTooDeepNesting(std::string_view text, int maxDepth);
+
+// A short, printable excerpt of the text the JSON parser shows after "near: ", so that a fault
+// in a long one-line file does not print the rest of the file.
+std::string shortExcerpt(const std::string& text);
+
 std::vector<int> intList(const JsonValue& value, const std::string& place);
 std::vector<double> numberList(const JsonValue& value, const std::string& place);
 // The numbers of an array whose every entry is a finite number, without building the place of

@@ -35,11 +35,15 @@ void copyTextureFiles(TextureFileTable& table) {
         if (sourceFiles.count(output) == 0) {
             // An output left by an earlier export into the same folder is replaced, so that the
             // folder never keeps an outdated copy of a changed texture.
-            if (ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace) &&
+            std::string problem;
+            if (ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem) &&
                 ovo::platform::pathExists(output)) {
                 table.presentOutputs.insert(entry.second);
             } else if (ovo::platform::pathExists(source)) {
-                std::cerr << "Warning: Couldn't copy texture file " << entry.first << " to " << entry.second << "\n";
+                // The document then leaves the texture out (its file is missing); say which and
+                // why. A source that is not there was named when its material was read.
+                if (problem.empty()) problem = "it could not be copied to " + entry.second;
+                std::cerr << "Warning: Texture file left out, " << problem << " : " << source << "\n";
             }
         }
         if (previews) {

@@ -28,8 +28,9 @@ struct TextureFileTable {
 
 // Copies or converts every registered source into its output path, skipping a source that
 // already is its output file, and writes the preview copies when "make_preload_texture" is
-// on. A source that exists but could not be copied gets one warning line; a missing one was
-// reported when it was registered. What was written is recorded in the table.
+// on. A file that exists but cannot be copied or converted is missing from the output and named
+// in a warning line with the reason; a missing one was reported when it was registered; a preview
+// that cannot be made is not reported. What was written is recorded in the table.
 void copyTextureFiles(TextureFileTable& table);
 
 // The path with the extension that "convert_texture_format" asks for: 1 ".jpg", 2 ".png",

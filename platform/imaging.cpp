@@ -1,5 +1,6 @@
 #include "platform/imaging.h"
 
+#include "platform/image_checks.h"
 #include "platform/staged_file.h"
 #include "platform/stb_image_codec.h"
 #include "platform/tiff_image_codec.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 namespace ovo::platform {
 
@@ -59,6 +61,21 @@ bool loadImageFile(const std::string& path, Image& image) {
     }
     if (ok) image = std::move(loaded);
     return ok;
+}
+
+bool fileHoldsImageOfType(const std::string& path, const std::string& mimeType) {
+    static const std::map<std::string, ImageFormat> formats = {
+        {"image/png", ImageFormat::Png}, {"image/jpeg", ImageFormat::Jpeg}, {"image/bmp", ImageFormat::Bmp},
+        {"image/gif", ImageFormat::Gif}, {"image/tiff", ImageFormat::Tiff}, {"image/tga", ImageFormat::Tga},
+    };
+    const auto wanted = formats.find(mimeType);
+    if (wanted == formats.end()) return false;
+    bool read = false;
+    const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
+    if (!read || imageFormatOf(bytes.data(), bytes.size()) != wanted->second) return false;
+    if (wanted->second == ImageFormat::Tiff) return tiffHeaderSound(path);
+    int width = 0, height = 0;
+    return stbImageSound(bytes, width, height);
 }
 
 bool saveImageFile(const Image& image, const std::string& path, const EncoderClsid& encoder) {

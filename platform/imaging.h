@@ -29,6 +29,11 @@ const std::vector<ImageEncoderInfo>& getImageEncoders();
 // outside isSupportedImageSize.
 bool loadImageFile(const std::string& path, Image& image);
 
+// True when the file's content is a whole image of the format the MIME type names
+// ("image/png", "image/jpeg", "image/bmp", "image/gif", "image/tiff", "image/tga"), as the
+// checks made before decoding find it (the pixels are not decoded). False for any other type.
+bool fileHoldsImageOfType(const std::string& path, const std::string& mimeType);
+
 // Saves with the given encoder, replacing an existing file only once the new one is complete.
 // False for an unknown encoder, an empty image, or a file that cannot be written; a failed
 // save leaves no file behind and an existing file unchanged.

@@ -1,8 +1,8 @@
 #include "platform/stb_image_codec.h"
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include "platform/image_checks.h"
+
+#include <limits>
 #include <memory>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -26,86 +26,28 @@ bool encodable(const Image& image) {
            image.pixels.size() == static_cast<size_t>(image.width) * image.height * image.channels;
 }
 
-std::uint32_t little32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-// stb_image reads past the end of a BMP file as zeros and reports success, so a cut-off file
-// would come out as an image with a black band. An uncompressed BMP's size follows from its
-// header; a shorter file is refused. Compressed and unknown layouts are left to the decoder.
-bool bmpPixelDataPresent(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return false;
-    const auto fileSize = static_cast<std::uint64_t>(file.tellg());
-    file.seekg(0);
-    unsigned char header[34] = {};
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return true;  // too short to judge
-    if (header[0] != 'B' || header[1] != 'M') return true;
-    const std::uint32_t dataOffset = little32(header + 10);
-    const std::uint32_t headerSize = little32(header + 14);
-    if (headerSize < 40) return true;  // OS/2 core header: rare, left to the decoder
-    const auto width = static_cast<std::int32_t>(little32(header + 18));
-    const auto height = static_cast<std::int32_t>(little32(header + 22));
-    const std::uint32_t bitsPerPixel = std::uint32_t(header[28]) | std::uint32_t(header[29]) << 8;
-    const std::uint32_t compression = little32(header + 30);
-    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed || width <= 0 || height == 0) return true;
-    const std::uint64_t rowSize = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
-    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
-    return fileSize >= std::uint64_t(dataOffset) + rowSize * rows;
-}
-
-// stb_image also fills a cut-off GIF with its background colour and reports success. The
-// first frame is complete when its chain of data sub-blocks reaches the terminating empty block
-// inside the file; the blocks before it (extensions) are walked the same way.
-bool gifFirstFrameComplete(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    char signature[3] = {};
-    if (!file.read(signature, 3) || std::memcmp(signature, "GIF", 3) != 0) return true;  // not a GIF
-    file.seekg(0);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    if (bytes.size() < 13) return false;
-    size_t at = 13;
-    if (byte(10) & 0x80) at += 3u * (2u << (byte(10) & 0x07));  // global colour table
-    // Skips a chain of sub-blocks; false when the file ends first.
-    const auto skipSubBlocks = [&](size_t& position) {
-        while (position < bytes.size()) {
-            const size_t length = byte(position);
-            position += 1 + length;
-            if (length == 0) return position <= bytes.size();
-        }
-        return false;
-    };
-    while (at < bytes.size()) {
-        const unsigned char introducer = byte(at);
-        if (introducer == 0x21) {  // extension: label, then sub-blocks
-            at += 2;
-            if (!skipSubBlocks(at)) return false;
-        } else if (introducer == 0x2C) {  // image: descriptor, optional local table, code size, data
-            if (at + 10 > bytes.size()) return false;
-            const unsigned char flags = byte(at + 9);
-            at += 10;
-            if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
-            at += 1;
-            return skipSubBlocks(at);
-        } else {
-            return false;  // trailer or garbage before any image
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
-bool decodeWithStb(const std::string& path, Image& image) {
-    int width = 0, height = 0, channels = 0;
+bool stbImageSound(const std::vector<std::uint8_t>& bytes, int& width, int& height) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+    const ImageFormat format = imageFormatOf(bytes.data(), bytes.size());
+    if (format == ImageFormat::Unknown || format == ImageFormat::Unchecked || format == ImageFormat::Tiff) return false;
+    // stb's JPEG header reader is reached by stbi_info already, so a damaged stream is refused
+    // before stb sees any of it.
+    if (format == ImageFormat::Jpeg && !jpegStreamSound(bytes.data(), bytes.size())) return false;
+    int channels = 0;
     // The header alone first: an absurd size is refused before anything is allocated for it.
-    if (!stbi_info(path.c_str(), &width, &height, &channels)) return false;
-    if (!isSupportedImageSize(width, height)) return false;
-    if (!bmpPixelDataPresent(path) || !gifFirstFrameComplete(path)) return false;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels)) return false;
+    return isSupportedImageSize(width, height) && imageDataComplete(format, bytes.data(), bytes.size(), width, height);
+}
+
+bool decodeWithStb(const std::string& path, Image& image) {
+    bool read = false;
+    const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
+    int width = 0, height = 0, channels = 0;
+    if (!read || !stbImageSound(bytes, width, height)) return false;
     std::unique_ptr<unsigned char, StbPixelsFree> pixels(
-        stbi_load(path.c_str(), &width, &height, &channels, 0));
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 0));
     if (!pixels || !isSupportedImageSize(width, height) || channels < 1 || channels > 4) return false;
     image.width = width;
     image.height = height;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +76,39 @@ bool readThroughRgba(TIFF* tiff, Image& image, bool gray, bool alpha) {
     return true;
 }
 
+// Every strip or tile must lie inside the file, and the image must not be larger than its data
+// can describe: the exact size for uncompressed data; otherwise a bound no real file reaches
+// (fax coding takes a bit per row at the least, the other codings a byte per 4096 pixels), so
+// that a small file cannot make the decoder reserve and fill gigabytes.
+bool dataFitsFile(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::uint64_t height) {
+    const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    if (count == 0) return false;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &error);
+        if (error) return false;
+        const std::uint64_t bytes = TIFFGetStrileByteCountWithErr(tiff, i, &error);
+        if (error || offset > fileSize || bytes > fileSize - offset) return false;
+        total += bytes;
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_NONE) {
+        uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+        const std::uint64_t needed = TIFFIsTiled(tiff) ? std::uint64_t(TIFFTileSize64(tiff)) * count
+                                                       : std::uint64_t(TIFFScanlineSize64(tiff)) * height * planes;
+        return needed > 0 && total >= needed;
+    }
+    const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                     compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+    if (fax) return height <= 8 * total;
+    return width * height <= 4096 * total;
+}
+
 }  // namespace
 
 bool hasTiffSignature(const std::string& path) {
@@ -86,19 +120,35 @@ bool hasTiffSignature(const std::string& path) {
     return little || big;
 }
 
-bool decodeTiff(const std::string& path, Image& image) {
+// Opens the file and checks its header; width and height are set from it.
+static TiffHandle openSoundTiff(const std::string& path, uint32_t& width, uint32_t& height) {
     auto options = quietOptions();
-    if (!options) return false;
+    if (!options) return nullptr;
     TiffHandle tiff(TIFFOpenExt(path.c_str(), "r", options.get()));
-    if (!tiff) return false;
-
-    uint32_t width = 0, height = 0;
-    uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+    if (!tiff) return nullptr;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
-        return false;
+        return nullptr;
     }
-    if (!isSupportedImageSize(width, height)) return false;
+    if (!isSupportedImageSize(width, height)) return nullptr;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 ||
+        !dataFitsFile(tiff.get(), static_cast<std::uint64_t>(status.st_size), width, height)) {
+        return nullptr;
+    }
+    return tiff;
+}
+
+bool tiffHeaderSound(const std::string& path) {
+    uint32_t width = 0, height = 0;
+    return openSoundTiff(path, width, height) != nullptr;
+}
+
+bool decodeTiff(const std::string& path, Image& image) {
+    uint32_t width = 0, height = 0;
+    TiffHandle tiff = openSoundTiff(path, width, height);
+    if (!tiff) return false;
+    uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);

@@ -15,6 +15,10 @@ bool hasTiffSignature(const std::string& path);
 // outside isSupportedImageSize. libtiff's own messages are kept off the error stream.
 bool decodeTiff(const std::string& path, Image& image);
 
+// The checks decodeTiff makes before it decodes: libtiff reads the header, the size is
+// supported, and the file holds the data the header describes.
+bool tiffHeaderSound(const std::string& path);
+
 // Writes the image as an LZW-compressed (uncompressed where LZW is not built in) 8-bit TIFF to
 // an open file descriptor, which is left open.
 bool encodeTiff(const Image& image, int descriptor);

@@ -15,14 +15,17 @@ enum class ExistingDestination { Keep, Replace };
 // Copies the file when both paths have the same extension (a byte copy: the image is never
 // re-encoded), else converts it: through the imaging interface when either extension is
 // ".tiff", ".tif" or ".bmp" (the source's in any letter case), through stb otherwise. The
-// extensions compare exactly for the copy and for the destination. With
-// ExistingDestination::Keep an existing destination makes the copy fail.
+// extensions compare exactly for the copy and for the destination. A copy is made only of a
+// complete image of the type the destination's extension names (in any letter case; image/jpeg
+// for an unknown one). With ExistingDestination::Keep an existing destination makes the copy
+// fail. On failure, problem (when given) gets a short reason.
 bool convertTextureFile(const std::string& source, const std::string& destination,
-                        ExistingDestination existing = ExistingDestination::Keep);
+                        ExistingDestination existing = ExistingDestination::Keep, std::string* problem = nullptr);
 
 // Writes a preview of the source, its longer side scaled to target, when the source is larger
 // than limit on either side. TIFF sources (".tif" or ".tiff" in any letter case) are first
-// converted into a temporary PNG in the temporary folder, which is removed again.
+// converted into a temporary PNG in the temporary folder (beside the destination, in the
+// export's folder, when there is none), which is removed again.
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target);
 
 // The preview step of makePreloadTexture on a file stb reads. The destination's extension picks

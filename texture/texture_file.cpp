@@ -1,6 +1,8 @@
 #include "texture/texture_conversion.h"
 
 #include "platform/file_system.h"
+#include "platform/path_split.h"
+#include "platform/stb_image_codec.h"
 
 #include <cctype>
 
@@ -25,19 +27,44 @@ bool isTiffSource(const std::string& extension) {
     return lower == ".tiff" || lower == ".tif";
 }
 
+// The MIME type the container will give the file, by its extension in any letter case.
+std::string imageLabelOf(const std::string& path) {
+    std::string extension = lowerCase(getFileExtension(path));
+    const std::u16string wide(extension.begin(), extension.end());
+    const std::u16string type = getImageMimeTypeW(wide);
+    return std::string(type.begin(), type.end());
+}
+
 }  // namespace
 
 bool convertTextureFile(const std::string& source, const std::string& destination,
-                        ExistingDestination existing) {
+                        ExistingDestination existing, std::string* problem) {
     const std::string sourceExtension = getFileExtension(source);
     const std::string destinationExtension = getFileExtension(destination);
+    const auto fail = [problem](const std::string& why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    const std::optional<ovo::platform::FileStatus> status = ovo::platform::fileStatus(source);
+    if (!status || status->isDirectory) return fail("it is missing or is no file");
     if (sourceExtension == destinationExtension) {
-        return ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep);
+        // A copy keeps the bytes, and the file is then taken for what its name says; anything
+        // else (a text file, a link to a system file, a cut image) is left out.
+        const std::string label = imageLabelOf(destination);
+        if (!ovo::platform::fileHoldsImageOfType(source, label)) {
+            return fail("its content is not a complete " + label + " file");
+        }
+        if (!ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep)) {
+            return fail("it cannot be copied");
+        }
+        return true;
     }
-    if (isImagingExtension(lowerCase(sourceExtension)) || isImagingExtension(destinationExtension)) {
-        return convertImageFileGdiplus(source, destination);
-    }
-    return convertImageFileStb(source, destination);
+    ovo::platform::Image image;
+    const bool imaging = isImagingExtension(lowerCase(sourceExtension)) || isImagingExtension(destinationExtension);
+    if (imaging ? convertImageFileGdiplus(source, destination) : convertImageFileStb(source, destination)) return true;
+    return fail(ovo::platform::loadImageFile(source, image) || (!imaging && ovo::platform::decodeWithStb(source, image))
+                    ? "it cannot be converted to " + destinationExtension
+                    : "it is not a complete image of a kind that can be read");
 }
 
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target) {
@@ -45,8 +72,18 @@ bool makePreloadTexture(const std::string& source, const std::string& destinatio
         return shrinkImageFile(source, destination, limit, target);
     }
     // A fresh, exclusively created name: a fixed name in a shared folder could be taken by
-    // another program's file, which the conversion would then overwrite and delete.
-    const std::string temporary = ovo::platform::createTempFile(ovo::platform::getTempPath(), "tmp", ".png");
+    // another program's file, which the conversion would then overwrite and delete. Without a
+    // temporary folder the file goes beside the preview, into the export's own folder, never
+    // into the current folder.
+    std::string folder = ovo::platform::getTempPath();
+    std::string prefix = "tmp";
+    if (folder.empty()) {
+        const ovo::platform::PathParts parts = ovo::platform::splitWholePath(destination);
+        folder = parts.drive + parts.directory;
+        prefix = "." + parts.fileName + parts.extension + ".source-";
+    }
+    if (folder.empty()) return false;
+    const std::string temporary = ovo::platform::createTempFile(folder, prefix, ".png");
     if (temporary.empty()) return false;
     bool result = false;
     if (convertTextureFile(source, temporary, ExistingDestination::Replace)) {

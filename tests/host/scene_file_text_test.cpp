@@ -37,13 +37,14 @@ TEST_P(SceneFileText, IsRefusedWithOneLineAndLeavesAnEmptyScene)
 INSTANTIATE_TEST_SUITE_P(
     Rows, SceneFileText,
     ::testing::Values(
-        // Far deeper than any scene file: refused before a parser recurses (a stack overflow before).
+        // Far deeper than any scene file: refused before a parser recurses (a stack overflow before),
+        // also where a syntax error comes first.
         RefusedText{"objects_nested_60000_deep", std::string(60000, '{') + std::string(60000, '}'),
-                    "s.json: bad JSON: nested deeper than 128 levels"},
+                    "s.json: line 1: bad JSON: arrays and objects nested deeper than 100 levels"},
         RefusedText{"arrays_nested_60000_deep", sceneWithNodes(std::string(60000, '[') + std::string(60000, ']')),
-                    "s.json: bad JSON: nested deeper than 128 levels"},
+                    "s.json: line 1: bad JSON: arrays and objects nested deeper than 100 levels"},
         RefusedText{"deep_nesting_after_a_syntax_error", "{,\"x\": " + std::string(60000, '{'),
-                    "s.json: bad JSON: nested deeper than 128 levels"},
+                    "s.json: line 1: bad JSON: arrays and objects nested deeper than 100 levels"},
         RefusedText{"name_that_is_no_utf8", sceneWithNodes("[{\"name\": \"a\xff\", \"type\": \"transform\"}]"),
                     "s.json: bad JSON: the text is not UTF-8"},
         RefusedText{"number_no_double_holds", sceneWithNodes("[1e999]"), "s.json: bad JSON: a number is out of range"},

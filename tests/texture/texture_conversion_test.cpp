@@ -75,10 +75,18 @@ TEST_F(TextureFiles, EqualExtensionsCopyBytesAndNeverReplaceByDefault) {
     EXPECT_EQ(readBytes(at("b.png")), readBytes(at("other.png")));
 }
 
-TEST_F(TextureFiles, PathsWithoutExtensionAreCopied) {
-    writeBytes(at("plain"), "not an image at all");
+// Both extensions empty: a copy, taken for JPEG data as the container labels it; a file that
+// is no JPEG image is left out.
+TEST_F(TextureFiles, PathsWithoutExtensionAreCopiedWhenTheyHoldJpegData) {
+    writeJpeg(at("plain"), ramp(16, 8, 3));
     EXPECT_TRUE(ovo::gltf::convertTextureFile(at("plain"), at("copy")));
-    EXPECT_EQ(readBytes(at("copy")), "not an image at all");
+    EXPECT_EQ(readBytes(at("copy")), readBytes(at("plain")));
+
+    writeBytes(at("text"), "not an image at all");
+    std::string problem;
+    EXPECT_FALSE(ovo::gltf::convertTextureFile(at("text"), at("text-copy"), ExistingDestination::Keep, &problem));
+    EXPECT_FALSE(fs::exists(at("text-copy")));
+    EXPECT_EQ(problem, "its content is not a complete image/jpeg file");
 }
 
 struct ConversionRow {

@@ -1,0 +1,312 @@
+#include "platform/image_checks.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace ovo::platform {
+
+namespace {
+
+std::uint32_t little16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t little32(const std::uint8_t* p) { return little16(p) | little16(p + 2) << 16; }
+std::uint32_t big16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]); }
+std::uint32_t big32(const std::uint8_t* p) { return big16(p) << 16 | big16(p + 2); }
+
+bool startsWith(const std::uint8_t* data, std::size_t size, const char* text) {
+    const std::size_t length = std::strlen(text);
+    return size >= length && std::memcmp(data, text, length) == 0;
+}
+
+// LZW codes take at least three bits and stand for at most 4096 pixels each.
+constexpr std::uint64_t kGifPixelsPerByte = 16384;
+// Deflate expands one byte into at most 1032.
+constexpr std::uint64_t kDeflateBytesPerByte = 1032;
+// Each 8 x 8 block of a JPEG frame takes at least one bit of entropy-coded data.
+constexpr std::uint64_t kJpegPixelsPerByte = 8 * 64;
+
+bool bmpComplete(const std::uint8_t* data, std::size_t size) {
+    if (size < 30) return false;
+    const std::uint32_t dataOffset = little32(data + 10);
+    const std::uint32_t headerSize = little32(data + 14);
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bitsPerPixel = 0, compression = 0;
+    if (headerSize == 12) {  // OS/2 core header
+        width = little16(data + 18);
+        height = static_cast<std::int16_t>(little16(data + 20));
+        bitsPerPixel = little16(data + 24);
+    } else {
+        if (size < 34) return false;
+        width = static_cast<std::int32_t>(little32(data + 18));
+        height = static_cast<std::int32_t>(little32(data + 22));
+        bitsPerPixel = little16(data + 28);
+        compression = little32(data + 30);
+    }
+    // Run-length and embedded JPEG/PNG data are refused by the decoder itself.
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed) return true;
+    if (width <= 0 || height == 0) return false;
+    const std::uint64_t rowSize = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    const std::uint64_t rows = height < 0 ? std::uint64_t(-height) : std::uint64_t(height);
+    return size >= std::uint64_t(dataOffset) + rowSize * rows;
+}
+
+// The first frame is complete when its chain of data sub-blocks reaches the terminating empty
+// block inside the file; the blocks before it (extensions) are walked the same way.
+bool gifFirstFrameComplete(const std::uint8_t* data, std::size_t size) {
+    if (size < 13) return false;
+    std::size_t at = 13;
+    if (data[10] & 0x80) at += 3u * (2u << (data[10] & 0x07));  // global colour table
+    const auto skipSubBlocks = [&](std::size_t& position) {
+        while (position < size) {
+            const std::size_t length = data[position];
+            position += 1 + length;
+            if (length == 0) return position <= size;
+        }
+        return false;
+    };
+    while (at < size) {
+        const std::uint8_t introducer = data[at];
+        if (introducer == 0x21) {  // extension: label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks(at)) return false;
+        } else if (introducer == 0x2C) {  // image: descriptor, optional local table, code size, data
+            if (at + 10 > size) return false;
+            const std::uint8_t flags = data[at + 9];
+            at += 10;
+            if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            at += 1;
+            return skipSubBlocks(at);
+        } else {
+            return false;  // trailer or garbage before any image
+        }
+    }
+    return false;
+}
+
+bool tgaComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixels) {
+    if (size < 18) return false;
+    const std::uint32_t idLength = data[0];
+    const std::uint32_t colourMapType = data[1];
+    const std::uint32_t type = data[2];
+    const std::uint32_t colourMapLength = little16(data + 5);
+    const std::uint32_t colourMapBits = data[7];
+    const std::uint32_t bitsPerPixel = data[16];
+    if (colourMapType > 1 || bitsPerPixel == 0) return false;
+    std::uint64_t at = 18 + idLength;
+    if (colourMapType == 1) at += std::uint64_t(colourMapLength) * ((colourMapBits + 7) / 8);
+    const std::uint64_t pixelBytes = (bitsPerPixel + 7) / 8;
+    if (type == 1 || type == 2 || type == 3) return at + pixels * pixelBytes <= size;
+    if (type != 9 && type != 10 && type != 11) return false;
+    // Run-length packets: a count byte, then one pixel repeated or that many raw pixels.
+    std::uint64_t covered = 0;
+    while (covered < pixels) {
+        if (at >= size) return false;
+        const std::uint32_t head = data[at++];
+        const std::uint64_t count = (head & 0x7F) + 1;
+        at += (head & 0x80) ? pixelBytes : count * pixelBytes;
+        if (at > size) return false;
+        covered += count;
+    }
+    return true;
+}
+
+bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixels, int height) {
+    if (size < 26) return false;
+    const std::uint64_t channels = big16(data + 12);
+    const std::uint64_t depth = big16(data + 22);
+    std::uint64_t at = 26;
+    for (int section = 0; section < 3; ++section) {  // colour mode data, image resources, layers
+        if (at + 4 > size) return false;
+        at += 4 + std::uint64_t(big32(data + at));
+    }
+    if (at + 2 > size) return false;
+    const std::uint32_t compression = big16(data + at);
+    at += 2;
+    if (compression == 0) return at + channels * pixels * (depth / 8) <= size;
+    if (compression != 1) return true;  // refused by the decoder
+    // One byte count per row of every channel, then the packed rows.
+    const std::uint64_t rowCounts = channels * std::uint64_t(height);
+    if (at + 2 * rowCounts > size) return false;
+    std::uint64_t packed = 0;
+    for (std::uint64_t i = 0; i < rowCounts; ++i) packed += big16(data + at + 2 * i);
+    return at + 2 * rowCounts + packed <= size;
+}
+
+bool pngWithinBound(const std::uint8_t* data, std::size_t size, std::uint64_t width, std::uint64_t height) {
+    if (size < 29) return false;
+    const std::uint32_t depth = data[24];
+    const std::uint32_t colourType = data[25];
+    const std::uint32_t samples = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = (width * samples * depth + 7) / 8;
+    return rowBytes * height <= kDeflateBytesPerByte * size;
+}
+
+// The chunks follow one another inside the file up to the end chunk.
+bool pngChunksComplete(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t at = 8;
+    while (at + 12 <= size) {
+        const std::uint64_t length = big32(data + at);
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += 12 + length;
+        if (at > size) return false;
+        if (end) return true;
+    }
+    return false;
+}
+
+bool isJpegStandalone(std::uint8_t marker) {
+    return marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+bool huffmanTablesSound(const std::uint8_t* p, std::size_t length) {
+    while (length > 0) {
+        if (length < 17) return false;
+        const std::uint32_t tableClass = p[0] >> 4, tableId = p[0] & 15;
+        if (tableClass > 1 || tableId > 3) return false;
+        std::uint32_t total = 0, code = 0;
+        for (int bits = 1; bits <= 16; ++bits) {
+            const std::uint32_t count = p[bits];
+            total += count;
+            code += count;
+            if (code > (1u << bits)) return false;  // more codes of this length than there are
+            code <<= 1;
+        }
+        if (total > 256 || 17 + total > length) return false;
+        p += 17 + total;
+        length -= 17 + total;
+    }
+    return true;
+}
+
+bool quantisationTablesSound(const std::uint8_t* p, std::size_t length) {
+    while (length > 0) {
+        const std::uint32_t precision = p[0] >> 4, tableId = p[0] & 15;
+        if (precision > 1 || tableId > 3) return false;
+        const std::size_t tableSize = 1 + 64 * (precision + 1);
+        if (tableSize > length) return false;
+        p += tableSize;
+        length -= tableSize;
+    }
+    return true;
+}
+
+}  // namespace
+
+ImageFormat imageFormatOf(const std::uint8_t* data, std::size_t size) {
+    if (size >= 4 && ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
+                      (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43)))) {
+        return ImageFormat::Tiff;
+    }
+    if (startsWith(data, size, "\x89PNG\r\n\x1a\n")) return ImageFormat::Png;
+    if (size >= 18 && data[0] == 'B' && data[1] == 'M') {
+        const std::uint32_t headerSize = little32(data + 14);
+        if (headerSize == 12 || headerSize == 40 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+            return ImageFormat::Bmp;
+        }
+    }
+    if (startsWith(data, size, "GIF87a") || startsWith(data, size, "GIF89a")) return ImageFormat::Gif;
+    if (startsWith(data, size, "8BPS")) return ImageFormat::Psd;
+    if (startsWith(data, size, "\x53\x80\xF6\x34")) return ImageFormat::Unchecked;  // Softimage PIC
+    if (size >= 2 && data[0] == 0xFF) {
+        std::size_t at = 1;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at < size && data[at] == 0xD8) return ImageFormat::Jpeg;
+    }
+    if (size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) return ImageFormat::Unchecked;
+    if (startsWith(data, size, "#?RADIANCE\n") || startsWith(data, size, "#?RGBE\n")) return ImageFormat::Unchecked;
+    // TGA has no signature; the decoder tries it last.
+    if (size >= 18 && data[1] <= 1) {
+        const std::uint8_t type = data[2];
+        if (type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11) return ImageFormat::Tga;
+    }
+    return ImageFormat::Unknown;
+}
+
+bool jpegStreamSound(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at == 0 || at >= size || data[at] != 0xD8) return false;
+    ++at;
+    bool frame = false, scan = false;
+    std::uint64_t pixels = 0, entropyBytes = 0;
+    while (true) {
+        // The decoder passes over padding between segments, looking for the next marker.
+        while (at < size && data[at] != 0xFF) ++at;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at >= size) return false;  // no end-of-image marker: cut short
+        const std::uint8_t marker = data[at++];
+        if (marker == 0xD9) break;
+        if (marker == 0x00 || isJpegStandalone(marker)) continue;
+        if (at + 2 > size) return false;
+        const std::size_t length = big16(data + at);
+        if (length < 2 || at + length > size) return false;
+        const std::uint8_t* body = data + at + 2;
+        const std::size_t bodyLength = length - 2;
+        at += length;
+        if (marker == 0xC4) {
+            if (!huffmanTablesSound(body, bodyLength)) return false;
+        } else if (marker == 0xDB) {
+            if (!quantisationTablesSound(body, bodyLength)) return false;
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {
+            if (bodyLength < 6) return false;
+            const std::uint32_t components = body[5];
+            if (bodyLength != 6 + 3 * std::size_t(components)) return false;
+            pixels = std::uint64_t(big16(body + 1)) * big16(body + 3);
+            frame = true;
+        } else if (marker == 0xDA) {
+            if (!frame || bodyLength < 1 || bodyLength != 1 + 2 * std::size_t(body[0]) + 3) return false;
+            // Entropy-coded data runs to the next marker that is not a stuffed byte or a restart.
+            const std::size_t start = at;
+            while (at < size) {
+                if (data[at] != 0xFF) {
+                    ++at;
+                    continue;
+                }
+                if (at + 1 >= size) return false;
+                const std::uint8_t next = data[at + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                    at += 2;
+                } else {
+                    break;
+                }
+            }
+            if (at >= size) return false;
+            entropyBytes += at - start;
+            scan = true;
+        }
+    }
+    return frame && scan && pixels <= kJpegPixelsPerByte * entropyBytes;
+}
+
+bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    switch (format) {
+        case ImageFormat::Png:
+            return pngWithinBound(data, size, std::uint64_t(width), std::uint64_t(height)) && pngChunksComplete(data, size);
+        case ImageFormat::Jpeg: return jpegStreamSound(data, size);
+        case ImageFormat::Bmp: return bmpComplete(data, size);
+        case ImageFormat::Gif: return pixels <= kGifPixelsPerByte * size && gifFirstFrameComplete(data, size);
+        case ImageFormat::Tga: return tgaComplete(data, size, pixels);
+        case ImageFormat::Psd: return psdComplete(data, size, pixels, height);
+        default: return false;
+    }
+}
+
+std::vector<std::uint8_t> readWholeFile(const char* path, bool& ok) {
+    std::vector<std::uint8_t> bytes;
+    ok = false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return bytes;  // a folder opens as a stream too
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return bytes;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        bytes.insert(bytes.end(), block, block + file.gcount());
+    }
+    ok = !file.bad();
+    return bytes;
+}
+
+}  // namespace ovo::platform

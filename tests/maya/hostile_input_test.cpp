@@ -1,0 +1,325 @@
+// Hostile and damaged input through the export commands, one row per fault: each run ends with
+// its one line and its status, and creates or changes no file outside the output folder (the
+// current folder, the temporary folder, the scene's folder and files a texture link points at
+// all stay as they were).
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+#include "gltf_validator.h"
+#include "platform/imaging.h"
+
+namespace fs = std::filesystem;
+using namespace tarnwick_test;
+
+namespace {
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeAll(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Every file and link below the folder (not following links), with its content.
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file()) files[name] = readAll(it->path());
+        else files[name] = "folder";
+    }
+    return files;
+}
+
+void saveImage(const fs::path& file, int width, int height, const std::u16string& mimeType)
+{
+    ovo::platform::Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = 3;
+    for (int i = 0; i < width * height * 3; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+    for (const auto& encoder : ovo::platform::getImageEncoders()) {
+        if (encoder.mimeType == mimeType) {
+            ASSERT_TRUE(ovo::platform::saveImageFile(image, file.string(), encoder.clsid));
+        }
+    }
+}
+
+// An uncompressed 10 x 5 TGA of 168 bytes (18 header, 150 pixel bytes).
+std::string tgaFile()
+{
+    std::string bytes(18, '\0');
+    bytes[2] = 2;  // true colour
+    bytes[12] = 10;
+    bytes[14] = 5;
+    bytes[16] = 24;
+    for (int i = 0; i < 150; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+// A TIFF whose header claims 16384 x 16384 LZW-coded pixels held in one 10-byte strip.
+std::string hugeClaimTiff()
+{
+    std::string bytes = std::string("II*\0", 4);
+    auto u16 = [&](unsigned v) { bytes += char(v & 0xFF); bytes += char(v >> 8); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u32(8);
+    const unsigned entries = 9;
+    const unsigned dataAt = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    auto entry = [&](unsigned tag, unsigned type, unsigned value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) { u16(value); u16(0); } else u32(value);
+    };
+    entry(256, 4, 16384);  // width
+    entry(257, 4, 16384);  // height
+    entry(258, 3, 8);      // bits per sample
+    entry(259, 3, 5);      // LZW
+    entry(262, 3, 1);      // black is zero
+    entry(273, 4, dataAt); // strip offset
+    entry(277, 3, 1);      // samples per pixel
+    entry(278, 4, 16384);  // rows per strip
+    entry(279, 4, 10);     // strip byte count
+    u32(0);
+    bytes += std::string(10, '\x80');
+    return bytes;
+}
+
+// A one-mesh scene: a textured quad whose file node names `texture`.
+std::string texturedScene(const std::string& texture)
+{
+    return R"({"format": "tarnwick-scene", "version": 1, "nodes": [
+  {"name": "quad", "type": "transform"},
+  {"name": "quadShape", "type": "mesh", "parent": "quad", "geometry": {
+    "points": [[-1, -1, 0], [1, -1, 0], [-1, 1, 0], [1, 1, 0]], "faceCounts": [4], "faceConnects": [0, 1, 3, 2],
+    "uvs": [[0, 0], [1, 0], [0, 1], [1, 1]], "uvIds": [0, 1, 3, 2]}},
+  {"name": "skin", "type": "lambert"},
+  {"name": "skinFile", "type": "file", "attributes": {"fileTextureName": )" +
+           picojson::value(texture).serialize() + R"(}},
+  {"name": "skinSG", "type": "shadingEngine"}],
+ "connections": [["skinFile.outColor", "skin.color"], ["skin.outColor", "skinSG.surfaceShader"]],
+ "shadingAssignments": [{"mesh": "quadShape", "shadingGroup": "skinSG"}]})";
+}
+
+struct Folders {
+    fs::path root, scene, out, current, temporary, outside;
+};
+
+struct HostileRow {
+    const char* name;
+    const char* kind;     // "vrm" through the runner, "glb" or "gltf" through the exporter of that kind
+    const char* options;  // empty: the registered default options
+    // Writes the scene file (and its textures) and returns its path.
+    std::function<fs::path(const Folders&)> setUp;
+    bool temporaryFolderMissing;
+    int status;
+    std::string line;         // the one line the run prints besides the banner and the success line; empty: none
+    int images;               // images the written document keeps; -1: nothing written
+    const char* expectedFile; // a file the output folder must hold, or ""
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
+
+class HostileInput : public ::testing::TestWithParam<HostileRow> {
+protected:
+    void SetUp() override
+    {
+        f.root = fs::temp_directory_path() / ("tarnwick-hostile-" + std::to_string(::getpid()) + "-" + GetParam().name);
+        fs::remove_all(f.root);
+        f.scene = f.root / "scene";
+        f.out = f.root / "out";
+        f.current = f.root / "current";
+        f.temporary = f.root / "tmp";
+        f.outside = f.root / "outside";
+        for (const fs::path& p : {f.scene, f.out, f.current, f.temporary, f.outside}) fs::create_directories(p);
+    }
+    void TearDown() override { fs::remove_all(f.root); }
+    Folders f;
+};
+
+TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
+{
+    const HostileRow& row = GetParam();
+    const fs::path scene = row.setUp(f);
+    const std::string kind = row.kind;
+    const fs::path output = f.out / ("model." + kind);
+    const std::map<std::string, std::string> before = snapshot(f.root);
+
+    std::vector<std::string> words;
+    if (kind == "vrm") words = {binaryPath("tarnwick")};
+    else words = {binaryPath("tarnwick-export-kind"), "--kind", kind};
+    if (*row.options) words.insert(words.end(), {"--options", row.options});
+    words.insert(words.end(), {scene.string(), output.string()});
+    std::string command = "cd " + shellQuote(f.current.string()) + " && TMPDIR=" +
+                          shellQuote(row.temporaryFolderMissing ? (f.root / "no-such-folder").string() : f.temporary.string());
+    for (const std::string& w : words) command += " " + shellQuote(w);
+    command += " 2>&1 </dev/null";
+    const auto started = std::chrono::steady_clock::now();
+    const auto [status, text] = runCommand(command, "");
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(status, row.status) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        // The banner, and the runner's own closing line for a success or a failed export.
+        const bool closing = l.rfind("Exported ", 0) == 0 || (l.rfind("tarnwick: error: export of ", 0) == 0 &&
+                                                              l.size() > 7 && l.compare(l.size() - 7, 7, " failed") == 0);
+        if (l != "Tarnwick ver1.5.4" && !closing) lines.push_back(l);
+    }
+    if (row.line.empty()) {
+        EXPECT_TRUE(lines.empty()) << text;
+    } else {
+        ASSERT_EQ(lines.size(), 1u) << text;
+        EXPECT_NE(lines[0].find(row.line), std::string::npos) << lines[0];
+        EXPECT_LT(lines[0].size(), 400u) << "a line, not the input";
+    }
+    EXPECT_LT(seconds, 60.0) << "no work for data the file does not hold";
+
+    // Nothing outside the output folder was made or changed.
+    std::map<std::string, std::string> after = snapshot(f.root);
+    for (auto it = after.begin(); it != after.end();) it = it->first.rfind("out", 0) == 0 ? after.erase(it) : std::next(it);
+    std::map<std::string, std::string> expected = before;
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it->first.rfind("out", 0) == 0 ? expected.erase(it) : std::next(it);
+    EXPECT_EQ(after, expected);
+
+    if (row.images < 0) {
+        EXPECT_TRUE(fs::is_empty(f.out));
+        return;
+    }
+    picojson::value json;
+    if (kind == "gltf") {
+        const fs::path document = f.out / "model" / "model.gltf";
+        ASSERT_TRUE(fs::exists(document));
+        json = readJson(document);
+        const ValidatorResult check = validateWithKhronos(document.string());
+        EXPECT_TRUE(check.ok()) << check.output;
+    } else {
+        std::uint32_t binLength = 0;
+        ASSERT_TRUE(readContainer(output, json, binLength)) << output;
+        const ValidatorResult check = validateWithKhronos(output.string());
+        EXPECT_TRUE(check.ok()) << check.output;
+    }
+    const picojson::value& images = json.get("images");
+    EXPECT_EQ(images.is<picojson::array>() ? static_cast<int>(images.get<picojson::array>().size()) : 0, row.images);
+    if (*row.expectedFile) {
+        EXPECT_TRUE(fs::exists(f.out / row.expectedFile)) << row.expectedFile;
+    }
+}
+
+fs::path sceneWithTexture(const Folders& f, const std::string& texture)
+{
+    const fs::path scene = f.scene / "scene.json";
+    writeAll(scene, texturedScene(texture));
+    return scene;
+}
+
+const std::string kCutJpeg("\xff\xd8\xff\xc4\x01\x71\x13\x71\xd9", 9);
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostileInput,
+    ::testing::Values(
+        HostileRow{"deeply_nested_objects", "vrm", "",
+                   [](const Folders& f) {
+                       std::string text = R"({"format": "tarnwick-scene", "x": )";
+                       for (int i = 0; i < 60000; ++i) text += R"({"a": )";
+                       writeAll(f.scene / "deep.json", text);
+                       return f.scene / "deep.json";
+                   },
+                   false, 2, "deep.json: line 1: bad JSON: arrays and objects nested deeper than 100 levels", -1, ""},
+        HostileRow{"long_line_syntax_error", "vrm", "",
+                   [](const Folders& f) {
+                       std::string text = R"({"format": "tarnwick-scene", "nodes": [@ )";
+                       for (int i = 0; i < 100000; ++i) text += R"({"name": "n)" + std::to_string(i) + R"(", "type": "transform"}, )";
+                       text += "]}";
+                       writeAll(f.scene / "long.json", text);
+                       return f.scene / "long.json";
+                   },
+                   false, 2, "long.json: line 1: bad JSON near: ", -1, ""},
+        HostileRow{"text_file_named_png", "vrm", "convert_texture_format=0;",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "notes.png", "root:x:0:0:root:/root:/bin/bash\n");
+                       return sceneWithTexture(f, "notes.png");
+                   },
+                   false, 0, "Warning: Texture file left out, its content is not a complete image/png file : ", 0, ""},
+        HostileRow{"link_to_a_text_file", "glb", "",
+                   [](const Folders& f) {
+                       writeAll(f.outside / "passwd", "root:x:0:0:root:/root:/bin/bash\n");
+                       fs::create_symlink(f.outside / "passwd", f.scene / "wood.jpg");
+                       return sceneWithTexture(f, (f.scene / "wood.jpg").string());
+                   },
+                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+        HostileRow{"absolute_path_to_a_text_file", "vrm", "convert_texture_format=0;",
+                   [](const Folders& f) {
+                       writeAll(f.outside / "secret", "password=hunter2\n");
+                       return sceneWithTexture(f, (f.outside / "secret").string());
+                   },
+                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+        HostileRow{"jpeg_with_an_oversized_huffman_table", "vrm", "",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "cloth.jpg", kCutJpeg);
+                       return sceneWithTexture(f, "cloth.jpg");
+                   },
+                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+        HostileRow{"jpeg_content_named_png_converted", "vrm", "",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "cloth.png", kCutJpeg);
+                       return sceneWithTexture(f, "cloth.png");
+                   },
+                   false, 0, "it is not a complete image of a kind that can be read", 0, ""},
+        HostileRow{"tga_cut_to_40_of_168_bytes", "vrm", "",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "skin.tga", tgaFile().substr(0, 40));
+                       return sceneWithTexture(f, "skin.tga");
+                   },
+                   false, 0, "Warning: Texture file left out, it is not a complete image of a kind that can be read : ", 0, ""},
+        HostileRow{"whole_tga_converts", "vrm", "",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "skin.tga", tgaFile());
+                       return sceneWithTexture(f, "skin.tga");
+                   },
+                   false, 0, "", 1, ""},
+        HostileRow{"tiff_claiming_a_gigabyte", "vrm", "",
+                   [](const Folders& f) {
+                       writeAll(f.scene / "huge.tif", hugeClaimTiff());
+                       return sceneWithTexture(f, "huge.tif");
+                   },
+                   false, 0, "it is not a complete image of a kind that can be read", 0, ""},
+        HostileRow{"tiff_preview_without_a_temporary_folder", "gltf", "make_preload_texture=1;convert_texture_format=2;",
+                   [](const Folders& f) {
+                       saveImage(f.scene / "wall.tif", 300, 200, u"image/tiff");
+                       return sceneWithTexture(f, "wall.tif");
+                   },
+                   true, 0, "", 1, "model/wall_s0.png"},
+        HostileRow{"missing_texture_file", "glb", "",
+                   [](const Folders& f) { return sceneWithTexture(f, "gone.png"); },
+                   false, 0, "Warning: Texture file not found: ", 0, ""},
+        HostileRow{"binary_kind_without_a_temporary_folder", "vrm", "",
+                   [](const Folders& f) { return sceneWithTexture(f, "none.png"); },
+                   true, 1, "Couldn't create the working folder", -1, ""}),
+    [](const ::testing::TestParamInfo<HostileRow>& info) { return std::string(info.param.name); });
+
+}  // namespace
