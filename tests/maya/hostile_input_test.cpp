@@ -187,7 +187,9 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
         // The banner, and the runner's own closing line for a success or a failed export.
         const bool closing = l.rfind("Exported ", 0) == 0 || (l.rfind("tarnwick: error: export of ", 0) == 0 &&
                                                               l.size() > 7 && l.compare(l.size() - 7, 7, " failed") == 0);
-        if (l != "Tarnwick ver1.5.4" && !closing) lines.push_back(l);
+        // The rows' scenes have no skeleton, so a .vrm of them always carries the missing-humanoid warning.
+        const bool noHumanoid = l.rfind("Warning: The VRM humanoid lacks", 0) == 0;
+        if (l != "Tarnwick ver1.5.4" && !closing && !noHumanoid) lines.push_back(l);
     }
     if (row.line.empty()) {
         EXPECT_TRUE(lines.empty()) << text;
@@ -319,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 0, "Warning: Texture file not found: ", 0, ""},
         HostileRow{"binary_kind_without_a_temporary_folder", "vrm", "",
                    [](const Folders& f) { return sceneWithTexture(f, "none.png"); },
-                   true, 1, "Couldn't create the working folder", -1, ""}),
+                   true, 2, "(TMPDIR) is not a folder; exports work in a folder made there", -1, ""}),
     [](const ::testing::TestParamInfo<HostileRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // buffer file, option texts that are not UTF-8. Each row ends with its status and message, the
 // output is whole (checked by the Khronos validator and read back) or the earlier one is kept
 // byte for byte, and nothing is made outside the output and temporary folders.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "e2e_support.h"
 #include "gltf_validator.h"
+#include "platform/imaging.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwick_test;
@@ -195,13 +197,25 @@ TEST_F(SafeWrites, ExportsRunningAtOnceIntoOneDocumentLeaveAWholeOne)
     EXPECT_EQ(names, (std::set<std::string>{"label.jpg", "normal.jpg", "paint.jpg", "prop.bin", "prop.gltf", "wood.jpg"}));
 }
 
-// The prop scene with its wood texture taken from a file named prop.bin (PNG content), the name
-// of the buffer file a prop.gltf export writes.
+// The prop scene with its wood texture taken from a file named prop.bin, the name of the buffer
+// file a prop.gltf export writes. Its content is JPEG, the type a file of that extension is
+// labelled with (a texture whose content is not that type is left out).
 TEST_F(SafeWrites, ATextureNamedLikeTheBufferFileKeepsItsOwnFile)
 {
     fs::create_directories(root / "maps");
-    const std::string png = readBytes(kExamples / "textures" / "wood.png");
-    writeBytes(root / "maps" / "prop.bin", png);
+    {
+        ovo::platform::Image image;
+        image.width = image.height = 16;
+        image.channels = 3;
+        for (int i = 0; i < 16 * 16 * 3; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 7));
+        bool saved = false;
+        for (const auto& encoder : ovo::platform::getImageEncoders())
+            if (encoder.mimeType == u"image/jpeg")
+                saved = ovo::platform::saveImageFile(image, (root / "maps" / "wood.jpg").string(), encoder.clsid);
+        ASSERT_TRUE(saved);
+    }
+    const std::string jpeg = readBytes(root / "maps" / "wood.jpg");
+    writeBytes(root / "maps" / "prop.bin", jpeg);
     std::string scene = readBytes(kExamples / "prop.json");
     const std::string from = "\"textures/wood.png\"";
     ASSERT_NE(scene.find(from), std::string::npos);
@@ -225,7 +239,7 @@ TEST_F(SafeWrites, ATextureNamedLikeTheBufferFileKeepsItsOwnFile)
         EXPECT_EQ(uris.count("./prop_2.bin"), 1u);
         EXPECT_EQ(uris.count("./prop.bin"), 0u);
         EXPECT_EQ(uris.size(), 4u);
-        EXPECT_EQ(readBytes(root / out / "prop" / "prop_2.bin"), png);
+        EXPECT_EQ(readBytes(root / out / "prop" / "prop_2.bin"), jpeg);
     }
     {
         SCOPED_TRACE("binary glTF");
@@ -239,7 +253,7 @@ TEST_F(SafeWrites, ATextureNamedLikeTheBufferFileKeepsItsOwnFile)
         // (Draco) mesh data of the buffer file.
         std::set<std::string> textures;
         for (const auto& entry : fs::directory_iterator(kExamples / "textures")) textures.insert(readBytes(entry.path()));
-        textures.insert(png);
+        textures.insert(jpeg);
         const std::string bytes = readBytes(glb);
         std::uint32_t jsonLength = 0;
         for (int i = 3; i >= 0; --i) jsonLength = (jsonLength << 8) | static_cast<unsigned char>(bytes[12 + i]);
