@@ -19,6 +19,7 @@
 #include <maya/MFnDagNode.h>
 #include <maya/MItDag.h>
 
+#include "scene_mesh_paths.h"
 #include "gltf/glb.h"
 #include "maya/export_options.h"
 #include "maya/material_cache.h"
@@ -45,17 +46,7 @@ void runStage(const char* name, Stage&& stage)
     std::fflush(stdout);
 }
 
-std::vector<MDagPath> meshPaths()
-{
-    std::vector<MDagPath> paths;
-    for (MItDag it(MItDag::kBreadthFirst); !it.isDone(); it.next()) {
-        MDagPath path;
-        it.getPath(path);
-        if (path.hasFn(MFn::kMesh) && !path.hasFn(MFn::kTransform) && !MFnDagNode(path).isIntermediateObject())
-            paths.push_back(path);
-    }
-    return paths;
-}
+using tarnwick_bench::meshPaths;
 
 }  // namespace
 

@@ -75,26 +75,11 @@ bool nestsTooDeep(const std::string& text) {
     return false;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The packer is given documents that the export wrote into its working folder, whose uris name
 // files beside the document. A uri that is absolute, names a drive, or climbs out with ".."
 // (written plainly or percent-encoded) would embed a file from elsewhere, so it is refused.
 bool staysInDocumentFolder(const std::string& uri) {
-    std::string path;
-    for (size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
+    const std::string path = decodeUriPath(uri);
     if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
     if (path.find(':') != std::string::npos) return false;  // a drive ("C:") or a scheme ("file:")
     size_t start = 0;

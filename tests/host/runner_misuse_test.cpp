@@ -21,6 +21,7 @@
 
 #include <picojson.h>
 
+#include "text_file.h"
 #include "gltf_validator.h"
 
 extern char** environ;
@@ -32,21 +33,8 @@ namespace fs = std::filesystem;
 const fs::path kBin = fs::path(TARNWICK_BINARY_DIR) / "bin";
 const fs::path kExamples = fs::path(TARNWICK_SOURCE_DIR) / "examples";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using tarnwick_test::lines;
+using tarnwick_test::readFile;
 
 // Every file below a folder with its content, to show that a refused export changed nothing.
 std::map<std::string, std::string> snapshot(const fs::path& folder)

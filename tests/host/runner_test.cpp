@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "text_file.h"
 #include "gltf_validator.h"
 #include "host/services.h"
 #include "test_folder.h"
@@ -28,21 +29,8 @@ struct RunResult {
     std::string out, err;
 };
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using tarnwick_test::lines;
+using tarnwick_test::readFile;
 
 class Runner : public ::testing::Test {
 protected:
