@@ -105,6 +105,24 @@ std::string renderProgressLine(const ProgressState& state, int width)
     return line;
 }
 
+void showLoadProgress(const std::string& title, const std::string& status, double fraction)
+{
+    static int shownPercent = -1;
+    std::ostream* out = display();
+    if (!out) return;
+    ProgressState state;
+    state.title = title;
+    state.status = status;
+    state.value = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+    ProgressService& s = service();
+    if (s.drawn && state.value == shownPercent) return;
+    shownPercent = state.value;
+    *out << '\r' << renderProgressLine(state, 79) << "\x1b[K" << std::flush;
+    s.drawn = true;
+}
+
+void finishLoadProgress() { finishLine(); }
+
 ProgressState progressState() { return service().window; }
 
 void setProgressCancelAfter(int steps) { service().cancelAfter = steps; }

@@ -71,6 +71,7 @@ void readNodes(const JsonValue& list, const std::string& place, const LoadContex
 {
     const JsonArray& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
+        if (context.nodeProgress && !context.nodeProgress(static_cast<double>(i) / entries.size())) throw LoadStopped();
         const JsonObject& entry = asObject(entries[i], at(place, i));
         std::string here = at(place, i);
         const std::string name = asString(required(entry, "name", here), here + ".name");
@@ -214,8 +215,13 @@ std::string badJsonLine(const std::string& fileName, const char* text, size_t si
     }
 }
 
+// The share of a load's progress that reading the file takes; parsing and building the nodes
+// take the rest.
+constexpr double kReadShare = 0.3;
+constexpr double kParsedAt = 0.5;
+
 bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileName, const std::string& baseFolder,
-                    std::string* error)
+                    std::string* error, const LoadProgress& progress = nullptr)
 {
     resetScene();
     auto failWith = [&](const std::string& line) {
@@ -235,11 +241,17 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
     simdjson::error_code code = parser.allocate(text.size(), kMaxJsonNesting + 1);
     if (!code) code = parser.parse(text).get(document);
     if (code) return failWith(badJsonLine(fileName, text.data(), text.size(), code));
+    const std::string stopped = fileName + ": loading was stopped";
+    if (progress && !progress(kParsedAt)) return failWith(stopped);
 
     LoadContext context;
     context.baseFolder = baseFolder;
+    if (progress) context.nodeProgress = [&](double part) { return progress(kParsedAt + (1.0 - kParsedAt) * part); };
     try {
         readScene(JsonValue(document), context);
+        if (progress && !progress(1.0)) throw LoadStopped();
+    } catch (const LoadStopped&) {
+        return failWith(stopped);
     } catch (const SceneFileFault& problem) {
         return failWith(fileName + ": " + problem.place + ": " + problem.what());
     } catch (const SceneError& problem) {
@@ -259,7 +271,7 @@ bool loadSceneText(const std::string& text, const std::string& fileName, const s
     return loadPaddedText(padded, fileName, baseFolder, error);
 }
 
-bool loadSceneFile(const std::string& path, std::string* error)
+bool loadSceneFile(const std::string& path, std::string* error, const LoadProgress& progress)
 {
     std::error_code fsError;
     if (std::filesystem::is_directory(std::filesystem::path(path), fsError)) {
@@ -282,11 +294,22 @@ bool loadSceneFile(const std::string& path, std::string* error)
                                     : static_cast<std::uintmax_t>(-1);
     if (!sizeError && size != static_cast<std::uintmax_t>(-1)) {
         text = simdjson::padded_string(static_cast<size_t>(size));
-        in.read(text.data(), static_cast<std::streamsize>(size));
-        if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != size) {
-            resetScene();
-            if (error) *error = path + ": cannot be read";
-            return false;
+        // In pieces, so that a large file shows its progress and can be stopped while it is read.
+        constexpr std::uintmax_t kPiece = 4u << 20;
+        for (std::uintmax_t done = 0; done < size;) {
+            const std::uintmax_t piece = std::min(kPiece, size - done);
+            in.read(text.data() + done, static_cast<std::streamsize>(piece));
+            if (in.bad() || static_cast<std::uintmax_t>(in.gcount()) != piece) {
+                resetScene();
+                if (error) *error = path + ": cannot be read";
+                return false;
+            }
+            done += piece;
+            if (progress && !progress(kReadShare * static_cast<double>(done) / static_cast<double>(size))) {
+                resetScene();
+                if (error) *error = path + ": loading was stopped";
+                return false;
+            }
         }
     } else {
         std::string whole;
@@ -300,7 +323,7 @@ bool loadSceneFile(const std::string& path, std::string* error)
         text = simdjson::padded_string(whole);
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
-    return loadPaddedText(text, path, folder.generic_string(), error);
+    return loadPaddedText(text, path, folder.generic_string(), error, progress);
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -122,7 +123,12 @@ MeshGeometry readGeometry(const JsonValue& value, const std::string& place);
 // Sets every attribute of an "attributes" object on a node.
 struct LoadContext {
     std::string baseFolder;  // for relative texture file names; empty: leave them
+    // Told of each node read, as a part of the nodes; stops the load by answering false.
+    std::function<bool(double)> nodeProgress;
 };
+
+// Raised when the load's progress listener asks it to stop.
+struct LoadStopped {};
 void readAttributes(const NodePtr& node, const JsonValue& attributes, const std::string& place,
                     const LoadContext& context);
 

@@ -199,7 +199,14 @@ int runExport(const RunnerArguments& args, RunnerCommand command, const ExportTa
     } release;
 
     std::string error;
-    const bool loaded = host::loadSceneFile(args.scenePath, &error);
+    // The bar is drawn only where the progress window would be (a terminal); a Ctrl-C stops the
+    // load at its next step.
+    const bool loaded = host::loadSceneFile(args.scenePath, &error, [&](double fraction) {
+        if (interrupted) return false;
+        host::showLoadProgress("Loading", args.scenePath, fraction);
+        return true;
+    });
+    host::finishLoadProgress();
     if (interrupted) {
         say.error("cancelled (Ctrl-C) while " + args.scenePath + " was loading; nothing was exported");
         endedByInterrupt = true;

@@ -2,15 +2,20 @@
 
 // Scene files: the JSON form of a host scene (see docs/scene-format.md).
 
+#include <functional>
 #include <string>
 
 namespace host {
+
+// Told how far a load has come, from 0 to 1, as it goes; answering false stops the load, which
+// then fails with "<file>: loading was stopped".
+using LoadProgress = std::function<bool(double fraction)>;
 
 // Replaces the current scene with the one in the file. On failure the current scene is left
 // empty and *error holds one line naming the file, the place in it and what is wrong:
 //   "avatar.json: nodes[4] \"Spine\": parent \"Hip\" is not a node defined before it"
 // Relative texture file names in the file are taken from the file's own folder.
-bool loadSceneFile(const std::string& path, std::string* error);
+bool loadSceneFile(const std::string& path, std::string* error, const LoadProgress& progress = nullptr);
 
 // The same for scene text; `fileName` names it in errors and relative texture file names are
 // taken from `baseFolder` (left as they are when it is empty).

@@ -133,6 +133,11 @@ void setProgressDisplay(std::ostream* stream);
 // One line of the terminal progress bar for a state, at most `width` columns.
 std::string renderProgressLine(const ProgressState& state, int width);
 
+// The same bar for work outside any progress window (the runner loading a scene file), drawn
+// where the window would be and only when the percentage changes; finishLoadProgress ends its line.
+void showLoadProgress(const std::string& title, const std::string& status, double fraction);
+void finishLoadProgress();
+
 // ---- Plug-ins and translators -----------------------------------------------------------------
 
 struct RegisteredTranslator {
