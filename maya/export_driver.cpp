@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +42,7 @@
 #include "model/skeleton.h"
 #include "platform/file_system.h"
 #include "platform/imaging.h"
+#include "platform/work_pool.h"
 
 using NodePtr = std::shared_ptr<ovo::Node>;
 
@@ -297,6 +302,118 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One mesh path of the export loop: what reading it from the host gave, and its preparation.
+struct MeshSlot {
+    bool read = false;
+    bool exported = false;  // visible (or hidden ones wanted) and a mesh: it has a step
+    std::unique_ptr<MeshExportStep> step;
+    std::string messages;  // what its reading wrote, while it was read ahead of its turn
+    std::exception_ptr readError;
+    std::future<void> prepared;
+};
+
+// Diverts the standard error stream into a text while it lives.
+class ErrorStreamCapture {
+public:
+    explicit ErrorStreamCapture(std::string& text) : text_(text), previous_(std::cerr.rdbuf(&buffer_)) {}
+    ~ErrorStreamCapture()
+    {
+        std::cerr.rdbuf(previous_);
+        text_ += buffer_.str();
+    }
+    ErrorStreamCapture(const ErrorStreamCapture&) = delete;
+    ErrorStreamCapture& operator=(const ErrorStreamCapture&) = delete;
+
+private:
+    std::string& text_;
+    std::stringbuf buffer_;
+    std::streambuf* previous_;
+};
+
+// Reads the meshes of the export loop and prepares them side by side. The host is asked only on
+// the calling thread and in the loop's order; with several threads the meshes after the current
+// one are read ahead of their turn (as many as there are threads), their messages kept until
+// their turn, and their preparation runs on the pool while the loop goes on. What the loop
+// shows - progress, messages, the order of the nodes - is the same as with one thread. With one
+// thread (or one mesh) nothing is read ahead and no thread is started.
+class MeshReadAhead {
+public:
+    MeshReadAhead(TextureFileTable& textureFiles, MaterialCache& materials, const MString& workingFolder,
+                  bool invisibleNodes, const std::vector<MDagPath>& paths, std::vector<MeshSlot>& slots)
+        : textureFiles_(textureFiles),
+          materials_(materials),
+          workingFolder_(workingFolder),
+          invisibleNodes_(invisibleNodes),
+          paths_(paths),
+          slots_(slots)
+    {
+        const int threads = std::min(ovo::platform::workerThreadCount(), static_cast<int>(paths.size()));
+        if (threads > 1) {
+            pool_ = std::make_unique<ovo::platform::WorkPool>(threads);
+            if (pool_->threadCount() > 1) ahead_ = static_cast<size_t>(pool_->threadCount());
+            else pool_.reset();
+        }
+    }
+
+    // Reads the mesh of the loop's turn i, when not read yet, and the ones after it up to the
+    // look-ahead. The turn's own messages are written out.
+    void read(size_t i)
+    {
+        if (!slots_[i].read) readSlot(i, false);
+        std::cerr << slots_[i].messages;
+        slots_[i].messages.clear();
+        if (slots_[i].readError) std::rethrow_exception(slots_[i].readError);
+        for (size_t j = i + 1; j < slots_.size() && j <= i + ahead_; ++j) {
+            if (slots_[j - 1].readError) break;  // the loop ends at that turn
+            if (!slots_[j].read) readSlot(j, true);
+        }
+    }
+
+    MStatus finish(size_t i, std::vector<NodePtr>& nodes, std::vector<PartDocument>* documents)
+    {
+        MeshSlot& slot = slots_[i];
+        if (slot.prepared.valid()) slot.prepared.get();
+        const MStatus status = slot.step->finish(nodes, documents);
+        slot.step.reset();
+        return status;
+    }
+
+private:
+    void readSlot(size_t j, bool aheadOfTurn)
+    {
+        MeshSlot& slot = slots_[j];
+        slot.read = true;
+        const MDagPath& path = paths_[j];
+        std::optional<ErrorStreamCapture> capture;
+        if (aheadOfTurn) capture.emplace(slot.messages);
+        try {
+            slot.exported = (invisibleNodes_ || isDagVisible(path)) && path.hasFn(MFn::kMesh);
+            if (!slot.exported) return;
+            slot.step = std::make_unique<MeshExportStep>(textureFiles_, materials_, workingFolder_, path);
+        } catch (...) {
+            slot.readError = std::current_exception();
+            return;
+        }
+        if (pool_ && slot.step->needsPreparation()) {
+            MeshExportStep* step = slot.step.get();
+            slot.prepared = pool_->run([step] { step->prepare(); });
+        }
+    }
+
+    TextureFileTable& textureFiles_;
+    MaterialCache& materials_;
+    MString workingFolder_;
+    bool invisibleNodes_;
+    const std::vector<MDagPath>& paths_;
+    std::vector<MeshSlot>& slots_;
+    size_t ahead_ = 0;
+    std::unique_ptr<ovo::platform::WorkPool> pool_;
+};
+
+}  // namespace
+
 MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector<MDagPath>& meshPaths)
 {
     const std::string outputPath = outputPathText.asChar();
@@ -338,17 +455,21 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     {
         auto progress = std::make_shared<ProgressWindow>(title, 100 * static_cast<int>(meshPaths.size()));
         progress->setStatus("");
+        // The slots are declared before the readers' pool, so that the pool's end (which waits for
+        // the preparations running) comes before theirs.
+        std::vector<MeshSlot> slots(meshPaths.size());
+        MeshReadAhead readAhead(textureFiles, materials, MString(workingFolder), on.invisibleNodes, meshPaths, slots);
         bool anyMeshFailed = false;
         for (size_t i = 0; i < meshPaths.size(); ++i) {
-            const MDagPath& path = meshPaths[i];
             if (progress->isCancelled()) return folderGuard.finish(MStatus::kFailure);
 
-            const std::string pathName = path.fullPathName().asChar();
+            const std::string pathName = meshPaths[i].fullPathName().asChar();
             progress->setStatus(pathName);
             refreshViewport();
-            if ((on.invisibleNodes || isDagVisible(path)) && path.hasFn(MFn::kMesh)) {
-                const MStatus meshStatus =
-                    exportMeshPath(textureFiles, materials, nodes, MString(workingFolder), path, &partDocuments);
+            readAhead.read(i);
+            MeshSlot& slot = slots[i];
+            if (slot.exported) {
+                const MStatus meshStatus = readAhead.finish(i, nodes, &partDocuments);
                 if (meshStatus != MStatus::kSuccess) {
                     // The loop goes on so that the other meshes are still exported, but the export
                     // must not be reported as a success when one of its meshes is missing.
