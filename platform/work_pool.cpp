@@ -5,6 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace ovo::platform {
 
 namespace {
@@ -17,8 +21,16 @@ int workerThreadCount()
 {
     const int chosen = chosenCount.load();
     if (chosen > 0) return chosen;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores), 1, kMaxWorkerThreads);
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+    // A process held to fewer cores (taskset, a container's cpuset) gets no more threads than those.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int usable = CPU_COUNT(&allowed);
+        if (usable > 0 && (cores <= 0 || usable < cores)) cores = usable;
+    }
+#endif
+    return std::clamp(cores, 1, kMaxWorkerThreads);
 }
 
 void setWorkerThreadCount(int count) { chosenCount.store(std::max(count, 0)); }

@@ -12,8 +12,9 @@
 
 namespace ovo::platform {
 
-// The threads that side-by-side work may use: the machine's cores, at most kMaxWorkerThreads,
-// unless setWorkerThreadCount chose a count. 1 means that everything runs on the calling thread.
+// The threads that side-by-side work may use: the cores this process may run on, at most
+// kMaxWorkerThreads, unless setWorkerThreadCount chose a count. 1 means that everything runs on
+// the calling thread.
 constexpr int kMaxWorkerThreads = 8;
 int workerThreadCount();
 
