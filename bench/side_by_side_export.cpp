@@ -3,11 +3,13 @@
 // benchmark is one whole export (read, prepare, write, pack) of one kind.
 //   bench_side_by_side [benchmark flags] SCENE.json
 // With --peak KIND THREADS instead of benchmark flags it makes one export and prints its wall
-// time and the process's memory peak, for a process per measurement.
+// time, the memory peak of the loading and the resident peak during the export (the peak is reset
+// after loading), for a process per measurement.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -42,6 +44,24 @@ const ExportKind kKinds[] = {
     {"glb_draco", kExportGlb, "scene.glb", "output_buffer=1;"},
     {"vrm", kExportVrm, "scene.vrm", ""},
 };
+
+// The resident peak since the last reset (VmHWM), in KiB; resetting it ("5" into clear_refs)
+// makes it the export's own peak, without the loading before it.
+long residentPeakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+bool resetResidentPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
 
 bool exportOnce(const ExportKind& kind)
 {
@@ -78,12 +98,17 @@ int measurePeak(const std::string& kindName, int threads)
         if (kindName != kind.name) continue;
         ovo::platform::setWorkerThreadCount(threads);
         const long loaded = tarnwick_bench::peakKilobytes();
+        const bool peakReset = resetResidentPeak();
+        const long resident = residentPeakKilobytes();
         const auto start = std::chrono::steady_clock::now();
         const bool ok = exportOnce(kind);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::cout << kind.name << ", " << ovo::platform::workerThreadCount() << " threads: export " << seconds
-                  << " s, peak " << tarnwick_bench::peakKilobytes() / 1024 << " MiB (" << loaded / 1024
-                  << " MiB after loading)" << (ok ? "" : ", FAILED") << "\n";
+                  << " s; peak while loading " << loaded / 1024 << " MiB";
+        if (peakReset)
+            std::cout << ", resident after loading " << resident / 1024 << " MiB, peak during the export "
+                      << residentPeakKilobytes() / 1024 << " MiB";
+        std::cout << (ok ? "" : ", FAILED") << "\n";
         return ok ? 0 : 1;
     }
     std::cerr << "unknown kind " << kindName << "\n";

@@ -228,8 +228,9 @@ TEST_F(SideBySideExportTest, ManyMeshesGiveTheSameFilesAndMessagesOnAnyNumberOfT
         ASSERT_EQ(one.status, MStatus::kSuccess) << one.messagesAndProgress;
         // The scene's own faults are reported, each once, in the loop's order.
         EXPECT_NE(one.messagesAndProgress.find("Warning: Texture file not found: "), std::string::npos);
-        if (std::string(row.options).find("output_onefile=0") != std::string::npos)
+        if (std::string(row.options).find("output_onefile=0") != std::string::npos) {
             EXPECT_NE(one.messagesAndProgress.find(" holds another mesh of the same file name."), std::string::npos);
+        }
         EXPECT_NE(one.messagesAndProgress.find("|field|tile11|tile11Shape"), std::string::npos);
 
         for (int threads : {2, 3, 8}) {
