@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -340,6 +340,10 @@ private:
 // thread (or one mesh) nothing is read ahead and no thread is started.
 class MeshReadAhead {
 public:
+    // The face corners that may wait or be prepared ahead of the loop's turn at most (about
+    // half a million quads): a mesh is read ahead only while those before it stay below this.
+    static constexpr size_t kCornersAheadBudget = 2'000'000;
+
     MeshReadAhead(TextureFileTable& textureFiles, MaterialCache& materials, const MString& workingFolder,
                   bool invisibleNodes, const std::vector<MDagPath>& paths, std::vector<MeshSlot>& slots)
         : textureFiles_(textureFiles),
@@ -365,9 +369,16 @@ public:
         std::cerr << slots_[i].messages;
         slots_[i].messages.clear();
         if (slots_[i].readError) std::rethrow_exception(slots_[i].readError);
+        size_t cornersAhead = 0;
         for (size_t j = i + 1; j < slots_.size() && j <= i + ahead_; ++j) {
             if (slots_[j - 1].readError) break;  // the loop ends at that turn
-            if (!slots_[j].read) readSlot(j, true);
+            if (!slots_[j].read) {
+                // Large meshes are not prepared side by side beyond the budget: their preparations'
+                // memory would add up.
+                if (cornersAhead >= kCornersAheadBudget) break;
+                readSlot(j, true);
+            }
+            if (slots_[j].step) cornersAhead += slots_[j].step->cornerCount();
         }
     }
 

@@ -379,6 +379,7 @@ MeshExportStep::MeshExportStep(TextureFileTable& textureFiles, MaterialCache& ma
             faceGroupIndices = spreadOverFacePieces(faceGroupIndices, getFaceCornerCounts(meshPath));
         assignFaceMaterials(*meshNode_, std::move(faceGroupIndices), materialCache);
     }
+    cornerCount_ = meshNode_->getMesh()->positionIndices.size();
 }
 
 void MeshExportStep::prepare()

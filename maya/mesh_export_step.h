@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ public:
 
     // Whether prepare() has work to do (a hidden mesh adds nothing).
     bool needsPreparation() const { return !hidden_ && !prepared_; }
+    // The face corners of the mesh as read (0 for a hidden one): the size of its preparation.
+    size_t cornerCount() const { return cornerCount_; }
     void prepare();
     MStatus finish(std::vector<std::shared_ptr<ovo::Node>>& nodes, std::vector<PartDocument>* pendingDocuments);
 
@@ -62,6 +65,7 @@ private:
     std::shared_ptr<ovo::Node> root_;
     std::shared_ptr<ovo::Node> meshNode_;
     glm::mat4 world_{1.0f};
+    size_t cornerCount_ = 0;
 
     bool prepared_ = false;
     bool wholeMeshPrepared_ = false;
