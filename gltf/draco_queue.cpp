@@ -30,7 +30,8 @@ void DracoEncodeQueue::add(const std::shared_ptr<Mesh>& mesh)
     Entry* running = entry.get();
     entries_.push_back(std::move(entry));
     // The task touches only its own mesh record (its kept attributes and Draco ids) and stream.
-    running->done = pool_.run([running] { running->encoded = encodeDracoMesh(running->stream, running->mesh); });
+    running->encoding =
+        ovo::platform::SharedTask(&pool_, [running] { running->encoded = encodeDracoMesh(running->stream, running->mesh); });
 }
 
 void DracoEncodeQueue::placeAll()
@@ -43,7 +44,8 @@ void DracoEncodeQueue::placeOldest()
     std::unique_ptr<Entry> entry = std::move(entries_.front());
     entries_.pop_front();
     try {
-        entry->done.get();
+        // An encoding no thread has begun yet is done here rather than waited for.
+        entry->encoding.finish();
         reg_.placeDracoStream(entry->mesh, entry->encoded ? &entry->stream : nullptr);
     } catch (...) {
         failed_ = true;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -47,7 +46,7 @@ private:
         std::shared_ptr<Mesh> mesh;
         std::vector<std::uint8_t> stream;
         bool encoded = false;
-        std::future<void> done;
+        ovo::platform::SharedTask encoding;
     };
     void placeOldest();
 

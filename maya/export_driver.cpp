@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -311,7 +310,7 @@ struct MeshSlot {
     std::unique_ptr<MeshExportStep> step;
     std::string messages;  // what its reading wrote, while it was read ahead of its turn
     std::exception_ptr readError;
-    std::future<void> prepared;
+    ovo::platform::SharedTask prepared;
 };
 
 // Diverts the standard error stream into a text while it lives.
@@ -356,8 +355,7 @@ public:
         const int threads = std::min(ovo::platform::workerThreadCount(), static_cast<int>(paths.size()));
         if (threads > 1) {
             pool_ = std::make_unique<ovo::platform::WorkPool>(threads);
-            if (pool_->threadCount() > 1) ahead_ = static_cast<size_t>(pool_->threadCount());
-            else pool_.reset();
+            ahead_ = static_cast<size_t>(threads);
         }
     }
 
@@ -385,7 +383,8 @@ public:
     MStatus finish(size_t i, std::vector<NodePtr>& nodes, std::vector<PartDocument>* documents)
     {
         MeshSlot& slot = slots_[i];
-        if (slot.prepared.valid()) slot.prepared.get();
+        // A preparation no thread has begun yet is done here rather than waited for.
+        if (slot.prepared.valid()) slot.prepared.finish();
         const MStatus status = slot.step->finish(nodes, documents);
         slot.step.reset();
         return status;
@@ -409,7 +408,7 @@ private:
         }
         if (pool_ && slot.step->needsPreparation()) {
             MeshExportStep* step = slot.step.get();
-            slot.prepared = pool_->run([step] { step->prepare(); });
+            slot.prepared = ovo::platform::SharedTask(pool_.get(), [step] { step->prepare(); });
         }
     }
 

@@ -35,16 +35,9 @@ int workerThreadCount()
 
 void setWorkerThreadCount(int count) { chosenCount.store(std::max(count, 0)); }
 
-WorkPool::WorkPool(int threadCount)
+WorkPool::WorkPool(int maxThreads) : maxThreads_(std::max(maxThreads, 0))
 {
-    threads_.reserve(static_cast<size_t>(std::max(threadCount, 0)));
-    for (int i = 0; i < threadCount; ++i) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break;  // the threads started so far do the work
-        }
-    }
+    threads_.reserve(static_cast<size_t>(maxThreads_));
 }
 
 WorkPool::~WorkPool()
@@ -58,18 +51,37 @@ WorkPool::~WorkPool()
     for (std::thread& thread : threads_) thread.join();
 }
 
+int WorkPool::startedThreads()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(threads_.size());
+}
+
 std::future<void> WorkPool::run(std::function<void()> task)
 {
     std::packaged_task<void()> packaged(std::move(task));
     std::future<void> done = packaged.get_future();
-    if (threads_.empty()) {
+    if (maxThreads_ == 0) {
         packaged();
         return done;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(packaged));
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(packaged));
+    if (idle_ < queue_.size() && threads_.size() < static_cast<size_t>(maxThreads_)) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The threads started so far do the work; without any, it is done here and now.
+            if (threads_.empty()) {
+                std::packaged_task<void()> here = std::move(queue_.back());
+                queue_.pop_back();
+                lock.unlock();
+                here();
+                return done;
+            }
+        }
     }
+    lock.unlock();
     wake_.notify_one();
     return done;
 }
@@ -80,13 +92,37 @@ void WorkPool::work()
         std::packaged_task<void()> task;
         {
             std::unique_lock<std::mutex> lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
+            --idle_;
             if (ending_) return;
             task = std::move(queue_.front());
             queue_.pop_front();
         }
         task();
     }
+}
+
+SharedTask::SharedTask(WorkPool* pool, std::function<void()> work) : state_(std::make_shared<State>())
+{
+    state_->work = std::move(work);
+    if (!pool) return;
+    // The pool's task holds the state, never the caller's objects: once the caller has taken the
+    // work, a late pool thread finds it taken and touches nothing else.
+    done_ = pool->run([state = state_] {
+        if (!state->taken.exchange(true)) state->work();
+    });
+}
+
+void SharedTask::finish()
+{
+    const std::shared_ptr<State> state = std::move(state_);
+    if (!state) return;
+    if (!state->taken.exchange(true)) {
+        state->work();
+        return;
+    }
+    if (done_.valid()) done_.get();
 }
 
 }  // namespace ovo::platform

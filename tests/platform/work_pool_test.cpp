@@ -83,6 +83,42 @@ TEST(WorkPool, EndingWithQueuedTasksDropsThemAndWaitsForTheRunningOnes)
     EXPECT_THROW(futures.back().get(), std::future_error);
 }
 
+// A shared task is done once: by a pool thread, or by the caller that asks for it first; its
+// exception reaches the caller either way, and a pool given two tasks starts no more than two
+// threads.
+TEST(SharedTask, IsDoneOnceByWhoeverComesFirst)
+{
+    using ovo::platform::SharedTask;
+    for (bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "pool busy: the caller does the work" : "pool free: a thread does the work");
+        std::promise<void> release;
+        std::shared_future<void> gate = release.get_future().share();
+        WorkPool pool(1);
+        std::future<void> blocker;
+        if (busy) blocker = pool.run([gate] { gate.wait(); });
+        std::atomic<int> runs{0};
+        std::thread::id doneOn;
+        SharedTask task(&pool, [&] {
+            ++runs;
+            doneOn = std::this_thread::get_id();
+        });
+        SharedTask failing(&pool, [] { throw std::runtime_error("refused"); });
+        while (!busy && runs.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        task.finish();
+        EXPECT_THROW(failing.finish(), std::runtime_error);
+        EXPECT_FALSE(task.valid());
+        EXPECT_EQ(runs.load(), 1);
+        EXPECT_EQ(doneOn == std::this_thread::get_id(), busy);
+        release.set_value();
+        if (blocker.valid()) blocker.get();
+        EXPECT_LE(pool.startedThreads(), 1);
+    }
+    WorkPool pool(8);
+    pool.run([] {}).get();
+    pool.run([] {}).get();
+    EXPECT_LE(pool.startedThreads(), 2);
+}
+
 TEST(WorkerThreadCount, FollowsTheUsableCoresOrTheChosenCount)
 {
     ovo::platform::setWorkerThreadCount(0);
