@@ -13,3 +13,11 @@ if(TARGET tarnwick_maya)
   target_include_directories(bench_export_stages PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   set_target_properties(bench_export_stages PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endif()
+
+# The export of a scene of many meshes on one thread and on all (bench/side_by_side.sh runs it).
+if(TARGET tarnwick_maya)
+  add_executable(bench_side_by_side ${CMAKE_CURRENT_LIST_DIR}/side_by_side_export.cpp)
+  target_link_libraries(bench_side_by_side PRIVATE tarnwick_maya benchmark::benchmark)
+  target_include_directories(bench_side_by_side PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  set_target_properties(bench_side_by_side PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endif()

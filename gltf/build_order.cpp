@@ -1,8 +1,12 @@
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "gltf/draco_queue.h"
 #include "gltf/object_register.h"
+#include "model/mesh.h"
 #include "model/animation.h"
 #include "model/node.h"
 
@@ -15,13 +19,35 @@ void ObjectRegister::buildAll(const std::shared_ptr<ovo::Node>& root, bool write
 
     for (const auto& sceneSkin : root->getSkins()) addSkin(sceneSkin);
 
-    for (const auto& [writerNode, sceneNode] : pairs) {
-        if (writePlain) {
-            addMesh(writerNode, sceneNode, false);
-        } else if (dracoDeclared) {
-            addMesh(writerNode, sceneNode, true);
+    const bool compress = !writePlain && dracoDeclared;
+    std::unique_ptr<DracoEncodeQueue> queue;
+    if (compress) {
+        std::size_t compressed = 0;
+        for (const auto& pair : pairs) {
+            const auto& mesh = pair.second->getMesh();
+            if (mesh && !mesh->morphTargets) ++compressed;
         }
+        const int threads = DracoEncodeQueue::threadsFor(compressed);
+        if (threads > 1) queue = std::make_unique<DracoEncodeQueue>(*this, threads, 2 * static_cast<std::size_t>(threads));
     }
+    dracoQueue = queue.get();
+    try {
+        for (const auto& [writerNode, sceneNode] : pairs) {
+            if (writePlain) {
+                addMesh(writerNode, sceneNode, false);
+            } else if (dracoDeclared) {
+                addMesh(writerNode, sceneNode, true);
+            }
+        }
+        if (queue) queue->placeAll();
+    } catch (...) {
+        dracoQueue = nullptr;
+        // The encodings queued before the mesh that failed came first; one of them that failed
+        // too is the failure to report.
+        if (queue && !queue->failed()) queue->placeAll();
+        throw;
+    }
+    dracoQueue = nullptr;
 
     for (const auto& sceneAnimation : root->getAnimations()) addAnimation(sceneAnimation);
 }

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gltf/draco_encoder.h"
@@ -9,7 +10,10 @@ namespace ovo::gltf {
 std::shared_ptr<BufferView> ObjectRegister::addDracoBufferView(const std::shared_ptr<Mesh>& mesh) {
     std::vector<std::uint8_t> stream;
     if (!encodeDracoMesh(stream, mesh)) return nullptr;
+    return addDracoStreamView(std::move(stream));
+}
 
+std::shared_ptr<BufferView> ObjectRegister::addDracoStreamView(std::vector<std::uint8_t> stream) {
     auto buffer = getBuffer();
     auto view = std::make_shared<BufferView>();
     view->index = static_cast<int>(bufferViews.size());

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "gltf/accessor_creation.h"
+#include "gltf/draco_encoder.h"
+#include "gltf/draco_queue.h"
 #include "gltf/object_register.h"
 #include "gltf/write_error.h"
 #include "model/mesh.h"
@@ -237,6 +239,8 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
     const auto sceneMesh = sceneNode ? sceneNode->getMesh() : nullptr;
     if (!sceneMesh || !writerNode) return;
     const bool keepForDraco = compress && !sceneMesh->morphTargets;
+    // A mesh written plain makes views of its own: the streams before it go into the buffer first.
+    if (!keepForDraco && dracoQueue) dracoQueue->placeAll();
 
     auto mesh = std::make_shared<Mesh>();
     mesh->name = sceneMesh->name;
@@ -258,21 +262,31 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
     for (const auto& target : addMorphTargets(sceneMesh)) mesh->targets.push_back(target);
 
     if (keepForDraco) {
-        auto stream = addDracoBufferView(mesh);
-        mesh->setBufferView("draco", stream);
-        if (!stream) writeKeptAttributesPlain(*this, *mesh);
-        // The encoded stream now holds the vertex data; the kept copies are no longer needed.
-        for (const char* attributeName : {"POSITION", "TEXCOORD_0", "NORMAL", "JOINTS_0", "WEIGHTS_0"}) {
-            auto accessor = mesh->getAttribute(attributeName);
-            if (accessor && accessor->dracoBuffer) {
-                accessor->dracoBuffer->data.clear();
-                accessor->dracoBuffer->data.shrink_to_fit();
-            }
+        if (dracoQueue) {
+            dracoQueue->add(mesh);
+        } else {
+            std::vector<std::uint8_t> stream;
+            const bool encoded = encodeDracoMesh(stream, mesh);
+            placeDracoStream(mesh, encoded ? &stream : nullptr);
         }
     }
 
     writerNode->mesh = mesh;
     meshes.push_back(mesh);
+}
+
+void ObjectRegister::placeDracoStream(const std::shared_ptr<Mesh>& mesh, std::vector<std::uint8_t>* stream) {
+    auto view = stream ? addDracoStreamView(std::move(*stream)) : nullptr;
+    mesh->setBufferView("draco", view);
+    if (!view) writeKeptAttributesPlain(*this, *mesh);
+    // The encoded stream now holds the vertex data; the kept copies are no longer needed.
+    for (const char* attributeName : {"POSITION", "TEXCOORD_0", "NORMAL", "JOINTS_0", "WEIGHTS_0"}) {
+        auto accessor = mesh->getAttribute(attributeName);
+        if (accessor && accessor->dracoBuffer) {
+            accessor->dracoBuffer->data.clear();
+            accessor->dracoBuffer->data.shrink_to_fit();
+        }
+    }
 }
 
 std::vector<std::shared_ptr<MorphTarget>> ObjectRegister::addMorphTargets(const std::shared_ptr<ovo::Mesh>& sceneMesh) {

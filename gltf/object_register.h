@@ -21,6 +21,8 @@ class Texture;
 
 namespace ovo::gltf {
 
+class DracoEncodeQueue;
+
 // A writer node with the scene node it was made from, in creation order.
 using NodePair = std::pair<std::shared_ptr<Node>, std::shared_ptr<ovo::Node>>;
 
@@ -55,6 +57,14 @@ public:
     // Encodes the mesh's kept attributes with Draco, appends the stream (padded to four bytes) to
     // the buffer and returns its view; empty when the encoding failed. Defined with the Draco glue.
     std::shared_ptr<BufferView> addDracoBufferView(const std::shared_ptr<Mesh>& mesh);
+    // Appends an encoded stream (padded to four bytes) to the buffer and returns its view.
+    std::shared_ptr<BufferView> addDracoStreamView(std::vector<std::uint8_t> stream);
+    // Gives a compressed mesh its stream's view, or, when stream is null (the encoder refused the
+    // mesh), plain views of its kept attributes; then drops the kept copies. Defined with addMesh.
+    void placeDracoStream(const std::shared_ptr<Mesh>& mesh, std::vector<std::uint8_t>* stream);
+
+    // While buildAll runs with compression: the encodings running side by side (else null).
+    DracoEncodeQueue* dracoQueue = nullptr;
 
     std::map<std::string, std::shared_ptr<Node>> nodesByName;  // Node::uniqueName -> node
     std::vector<std::shared_ptr<Node>> nodes;                  // node 0 is the scene root

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +41,7 @@
 #include "model/skeleton.h"
 #include "platform/file_system.h"
 #include "platform/imaging.h"
+#include "platform/work_pool.h"
 
 using NodePtr = std::shared_ptr<ovo::Node>;
 
@@ -297,6 +301,129 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One mesh path of the export loop: what reading it from the host gave, and its preparation.
+struct MeshSlot {
+    bool read = false;
+    bool exported = false;  // visible (or hidden ones wanted) and a mesh: it has a step
+    std::unique_ptr<MeshExportStep> step;
+    std::string messages;  // what its reading wrote, while it was read ahead of its turn
+    std::exception_ptr readError;
+    ovo::platform::SharedTask prepared;
+};
+
+// Diverts the standard error stream into a text while it lives.
+class ErrorStreamCapture {
+public:
+    explicit ErrorStreamCapture(std::string& text) : text_(text), previous_(std::cerr.rdbuf(&buffer_)) {}
+    ~ErrorStreamCapture()
+    {
+        std::cerr.rdbuf(previous_);
+        text_ += buffer_.str();
+    }
+    ErrorStreamCapture(const ErrorStreamCapture&) = delete;
+    ErrorStreamCapture& operator=(const ErrorStreamCapture&) = delete;
+
+private:
+    std::string& text_;
+    std::stringbuf buffer_;
+    std::streambuf* previous_;
+};
+
+// Reads the meshes of the export loop and prepares them side by side. The host is asked only on
+// the calling thread and in the loop's order; with several threads the meshes after the current
+// one are read ahead of their turn (as many as there are threads), their messages kept until
+// their turn, and their preparation runs on the pool while the loop goes on. What the loop
+// shows - progress, messages, the order of the nodes - is the same as with one thread. With one
+// thread (or one mesh) nothing is read ahead and no thread is started.
+class MeshReadAhead {
+public:
+    // The face corners that may wait or be prepared ahead of the loop's turn at most (about
+    // half a million quads): a mesh is read ahead only while those before it stay below this.
+    static constexpr size_t kCornersAheadBudget = 2'000'000;
+
+    MeshReadAhead(TextureFileTable& textureFiles, MaterialCache& materials, const MString& workingFolder,
+                  bool invisibleNodes, const std::vector<MDagPath>& paths, std::vector<MeshSlot>& slots)
+        : textureFiles_(textureFiles),
+          materials_(materials),
+          workingFolder_(workingFolder),
+          invisibleNodes_(invisibleNodes),
+          paths_(paths),
+          slots_(slots)
+    {
+        const int threads = std::min(ovo::platform::workerThreadCount(), static_cast<int>(paths.size()));
+        if (threads > 1) {
+            pool_ = std::make_unique<ovo::platform::WorkPool>(threads);
+            ahead_ = static_cast<size_t>(threads);
+        }
+    }
+
+    // Reads the mesh of the loop's turn i, when not read yet, and the ones after it up to the
+    // look-ahead. The turn's own messages are written out.
+    void read(size_t i)
+    {
+        if (!slots_[i].read) readSlot(i, false);
+        std::cerr << slots_[i].messages;
+        slots_[i].messages.clear();
+        if (slots_[i].readError) std::rethrow_exception(slots_[i].readError);
+        size_t cornersAhead = 0;
+        for (size_t j = i + 1; j < slots_.size() && j <= i + ahead_; ++j) {
+            if (slots_[j - 1].readError) break;  // the loop ends at that turn
+            if (!slots_[j].read) {
+                // Large meshes are not prepared side by side beyond the budget: their preparations'
+                // memory would add up.
+                if (cornersAhead >= kCornersAheadBudget) break;
+                readSlot(j, true);
+            }
+            if (slots_[j].step) cornersAhead += slots_[j].step->cornerCount();
+        }
+    }
+
+    MStatus finish(size_t i, std::vector<NodePtr>& nodes, std::vector<PartDocument>* documents)
+    {
+        MeshSlot& slot = slots_[i];
+        // A preparation no thread has begun yet is done here rather than waited for.
+        if (slot.prepared.valid()) slot.prepared.finish();
+        const MStatus status = slot.step->finish(nodes, documents);
+        slot.step.reset();
+        return status;
+    }
+
+private:
+    void readSlot(size_t j, bool aheadOfTurn)
+    {
+        MeshSlot& slot = slots_[j];
+        slot.read = true;
+        const MDagPath& path = paths_[j];
+        std::optional<ErrorStreamCapture> capture;
+        if (aheadOfTurn) capture.emplace(slot.messages);
+        try {
+            slot.exported = (invisibleNodes_ || isDagVisible(path)) && path.hasFn(MFn::kMesh);
+            if (!slot.exported) return;
+            slot.step = std::make_unique<MeshExportStep>(textureFiles_, materials_, workingFolder_, path);
+        } catch (...) {
+            slot.readError = std::current_exception();
+            return;
+        }
+        if (pool_ && slot.step->needsPreparation()) {
+            MeshExportStep* step = slot.step.get();
+            slot.prepared = ovo::platform::SharedTask(pool_.get(), [step] { step->prepare(); });
+        }
+    }
+
+    TextureFileTable& textureFiles_;
+    MaterialCache& materials_;
+    MString workingFolder_;
+    bool invisibleNodes_;
+    const std::vector<MDagPath>& paths_;
+    std::vector<MeshSlot>& slots_;
+    size_t ahead_ = 0;
+    std::unique_ptr<ovo::platform::WorkPool> pool_;
+};
+
+}  // namespace
+
 MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector<MDagPath>& meshPaths)
 {
     const std::string outputPath = outputPathText.asChar();
@@ -338,17 +465,21 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     {
         auto progress = std::make_shared<ProgressWindow>(title, 100 * static_cast<int>(meshPaths.size()));
         progress->setStatus("");
+        // The slots are declared before the readers' pool, so that the pool's end (which waits for
+        // the preparations running) comes before theirs.
+        std::vector<MeshSlot> slots(meshPaths.size());
+        MeshReadAhead readAhead(textureFiles, materials, MString(workingFolder), on.invisibleNodes, meshPaths, slots);
         bool anyMeshFailed = false;
         for (size_t i = 0; i < meshPaths.size(); ++i) {
-            const MDagPath& path = meshPaths[i];
             if (progress->isCancelled()) return folderGuard.finish(MStatus::kFailure);
 
-            const std::string pathName = path.fullPathName().asChar();
+            const std::string pathName = meshPaths[i].fullPathName().asChar();
             progress->setStatus(pathName);
             refreshViewport();
-            if ((on.invisibleNodes || isDagVisible(path)) && path.hasFn(MFn::kMesh)) {
-                const MStatus meshStatus =
-                    exportMeshPath(textureFiles, materials, nodes, MString(workingFolder), path, &partDocuments);
+            readAhead.read(i);
+            MeshSlot& slot = slots[i];
+            if (slot.exported) {
+                const MStatus meshStatus = readAhead.finish(i, nodes, &partDocuments);
                 if (meshStatus != MStatus::kSuccess) {
                     // The loop goes on so that the other meshes are still exported, but the export
                     // must not be reported as a success when one of its meshes is missing.

@@ -330,68 +330,111 @@ bool writePartDocument(const PartDocument& document)
     return written;
 }
 
-MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
-                       std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
-                       const MDagPath& meshPath, std::vector<PartDocument>* pendingDocuments)
+MeshExportStep::MeshExportStep(TextureFileTable& textureFiles, MaterialCache& materialCache,
+                               const MString& workingFolder, const MDagPath& meshPath)
+    : meshPath_(meshPath)
 {
     const StepOptions options = readStepOptions();
-    const std::string folder = workingFolder.asChar();
+    oneFile_ = options.oneFile;
+    recalcNormals_ = options.recalcNormals;
+    folder_ = workingFolder.asChar();
     const std::string texturePrefix = options.oneFile ? "./" : "../";
 
-    const std::shared_ptr<ovo::Node> root = createMeshNode(meshPath);
+    root_ = createMeshNode(meshPath);
     if (options.oneFile && sharesTransformWithAnotherShape(meshPath, options.outputInvisibleNodes))
-        giveShapeANodeOfItsOwn(root, meshPath);
-    const std::shared_ptr<ovo::Node> firstChild = root->getChildren().empty() ? nullptr : root->getChildren().front();
+        giveShapeANodeOfItsOwn(root_, meshPath);
+    const std::shared_ptr<ovo::Node> firstChild = root_->getChildren().empty() ? nullptr : root_->getChildren().front();
     if (!options.outputInvisibleNodes) {
-        if (!root->isVisible() || (firstChild && !isChainVisible(firstChild))) return MStatus::kSuccess;
+        if (!root_->isVisible() || (firstChild && !isChainVisible(firstChild))) {
+            hidden_ = true;
+            return;
+        }
     }
 
-    const std::shared_ptr<ovo::Node> meshNode = firstChild ? getDeepestFirstChild(firstChild) : root;
-    glm::mat4 world = glm::mat4(1.0f) * root->getTransform()->getMatrix();
-    if (firstChild) world = accumulateChainMatrix(firstChild, world);
+    meshNode_ = firstChild ? getDeepestFirstChild(firstChild) : root_;
+    world_ = glm::mat4(1.0f) * root_->getTransform()->getMatrix();
+    if (firstChild) world_ = accumulateChainMatrix(firstChild, world_);
 
     std::vector<MObject> shadingGroups;
     std::vector<int> faceGroupIndices;
     getMeshShaders(meshPath, shadingGroups, faceGroupIndices);
 
     if (shadingGroups.empty()) {
-        meshNode->addMaterial(getDefaultMaterial(materialCache));
+        meshNode_->addMaterial(getDefaultMaterial(materialCache));
     } else {
         for (const MObject& group : shadingGroups) {
             const int key = static_cast<int>(MObjectHandle(group).objectHashCode());
             auto cached = materialCache.find(key);
             if (cached != materialCache.end()) {
-                meshNode->addMaterial(cached->second);
+                meshNode_->addMaterial(cached->second);
                 continue;
             }
-            auto material = readShadingGroup(group, key, textureFiles, folder, texturePrefix, options.makePreloadTexture);
+            auto material =
+                readShadingGroup(group, key, textureFiles, folder_, texturePrefix, options.makePreloadTexture);
             materialCache[key] = material;
-            meshNode->addMaterial(material);
+            meshNode_->addMaterial(material);
         }
         // Host faces of more than 255 corners were read as several faces; their groups follow them.
-        if (faceGroupIndices.size() != meshNode->getMesh()->faceVertexCounts.size())
+        if (faceGroupIndices.size() != meshNode_->getMesh()->faceVertexCounts.size())
             faceGroupIndices = spreadOverFacePieces(faceGroupIndices, getFaceCornerCounts(meshPath));
-        assignFaceMaterials(*meshNode, std::move(faceGroupIndices), materialCache);
+        assignFaceMaterials(*meshNode_, std::move(faceGroupIndices), materialCache);
     }
+    cornerCount_ = meshNode_->getMesh()->positionIndices.size();
+}
 
-    if (!prepareWholeMesh(meshNode->getMesh(), options.recalcNormals)) return MStatus::kFailure;
+void MeshExportStep::prepare()
+{
+    if (hidden_ || prepared_) return;
+    prepared_ = true;
+    if (!prepareWholeMesh(meshNode_->getMesh(), recalcNormals_)) return;
+    wholeMeshPrepared_ = true;
 
-    std::vector<std::shared_ptr<ovo::Node>> parts;
+    // The parts are numbered 1, 2, ... here; finish() renumbers them past the paths the scene
+    // holds, as that needs the host.
+    splitParts_ = ovo::splitByMaterial(meshNode_);
+    for (const auto& part : splitParts_) {
+        if (part->getMesh()->faceVertexCounts.empty()) continue;
+        if (!ovo::prepareMesh(part->getMesh())) return;
+        part->setBound(ovo::computeBound(part->getMesh(), world_));
+        parts_.push_back(part);
+    }
+    partsPrepared_ = true;
+}
+
+void MeshExportStep::numberPartsPastScenePaths()
+{
+    // A mesh of one slot is its own part and keeps its node's name.
+    if (splitParts_.size() == 1 && splitParts_.front() == meshNode_) return;
+    const std::string name = meshNode_->getName();
+    const std::string path = meshNode_->getPath();
+    int number = 0;
+    for (const auto& part : splitParts_) {
+        ++number;
+        while (isDagPathOfScene(path + "_" + std::to_string(number))) ++number;
+        const std::string suffix = "_" + std::to_string(number);
+        part->setName(name + suffix);
+        part->setPath(path + suffix);
+    }
+}
+
+MStatus MeshExportStep::finish(std::vector<std::shared_ptr<ovo::Node>>& nodes,
+                               std::vector<PartDocument>* pendingDocuments)
+{
+    if (hidden_) return MStatus::kSuccess;
+    prepare();
+    if (!wholeMeshPrepared_) return MStatus::kFailure;
     // The per-mesh mode names every part's file after its shape, so only the one document keys
     // the parts by path.
-    const ovo::PathTakenTest isPathTaken = options.oneFile ? ovo::PathTakenTest(isDagPathOfScene) : nullptr;
-    for (const auto& part : ovo::splitByMaterial(meshNode, isPathTaken)) {
-        if (part->getMesh()->faceVertexCounts.empty()) continue;
-        if (!ovo::prepareMesh(part->getMesh())) return MStatus::kFailure;
-        part->setBound(ovo::computeBound(part->getMesh(), world));
-        parts.push_back(part);
-    }
+    if (oneFile_) numberPartsPastScenePaths();
+    if (!partsPrepared_) return MStatus::kFailure;
 
-    if (meshNode == root) {
+    const MDagPath& meshPath = meshPath_;
+    const std::string& folder = folder_;
+    if (meshNode_ == root_) {
         int n = 0;
-        for (const auto& part : parts) {
+        for (const auto& part : parts_) {
             ++n;
-            if (!options.oneFile) {
+            if (!oneFile_) {
                 const std::string fileName = makeSafeFileName(meshPath.partialPathName().asChar()) + ".gltf";
                 const std::string namedFolder =
                     makeSafeFileName(meshPath.fullPathName().asChar()) + "_" + std::to_string(n);
@@ -414,9 +457,17 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
         return MStatus::kSuccess;
     }
 
-    const std::shared_ptr<ovo::Node> parent = findParentNode(root, meshNode);
+    const std::shared_ptr<ovo::Node> parent = findParentNode(root_, meshNode_);
     parent->clearChildren();
-    for (const auto& part : parts) parent->addChild(part);
-    nodes.push_back(root);
+    for (const auto& part : parts_) parent->addChild(part);
+    nodes.push_back(root_);
     return MStatus::kSuccess;
+}
+
+MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCache,
+                       std::vector<std::shared_ptr<ovo::Node>>& nodes, const MString& workingFolder,
+                       const MDagPath& meshPath, std::vector<PartDocument>* pendingDocuments)
+{
+    MeshExportStep step(textureFiles, materialCache, workingFolder, meshPath);
+    return step.finish(nodes, pendingDocuments);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,47 @@ struct PartDocument {
 // Writes the part's document, making its folder: the part with its mesh as the document's root.
 // True when written.
 bool writePartDocument(const PartDocument& document);
+
+// One mesh shape's export step in three stages, so that the preparation of several meshes can
+// run side by side while everything that asks the host stays on the calling thread, in order:
+// the constructor reads the shape from the host (node chain, visibility, materials and their
+// textures), prepare() triangulates, splits and prepares the mesh on the scene model alone and
+// may run on any thread, and finish() (calling thread again) numbers the parts past the scene's
+// paths, names the per-mesh files and appends the result to the node list. finish() prepares
+// the mesh itself when prepare() has not run.
+class MeshExportStep {
+public:
+    MeshExportStep(TextureFileTable& textureFiles, MaterialCache& materialCache, const MString& workingFolder,
+                   const MDagPath& meshPath);
+    MeshExportStep(const MeshExportStep&) = delete;
+    MeshExportStep& operator=(const MeshExportStep&) = delete;
+
+    // Whether prepare() has work to do (a hidden mesh adds nothing).
+    bool needsPreparation() const { return !hidden_ && !prepared_; }
+    // The face corners of the mesh as read (0 for a hidden one): the size of its preparation.
+    size_t cornerCount() const { return cornerCount_; }
+    void prepare();
+    MStatus finish(std::vector<std::shared_ptr<ovo::Node>>& nodes, std::vector<PartDocument>* pendingDocuments);
+
+private:
+    void numberPartsPastScenePaths();
+
+    MDagPath meshPath_;
+    std::string folder_;
+    bool oneFile_ = false;
+    bool recalcNormals_ = false;
+    bool hidden_ = false;
+    std::shared_ptr<ovo::Node> root_;
+    std::shared_ptr<ovo::Node> meshNode_;
+    glm::mat4 world_{1.0f};
+    size_t cornerCount_ = 0;
+
+    bool prepared_ = false;
+    bool wholeMeshPrepared_ = false;
+    bool partsPrepared_ = false;
+    std::vector<std::shared_ptr<ovo::Node>> splitParts_;  // as split, in slot order
+    std::vector<std::shared_ptr<ovo::Node>> parts_;       // the prepared parts that have faces
+};
 
 // Turns one host mesh shape into finished scene-model nodes: reads its node chain, gives the mesh
 // node one material per shading group (each group read once per export, through the cache, with
