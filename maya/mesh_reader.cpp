@@ -123,29 +123,26 @@ std::vector<int> getFaceCornerCounts(const MDagPath& meshPath)
     return counts;
 }
 
-std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space)
-{
-    auto mesh = std::make_shared<ovo::Mesh>();
-    MFnMesh fnMesh(meshPath);
+namespace {
 
-    MItMeshVertex vertices(meshPath);
-    for (; !vertices.isDone(); vertices.next()) mesh->positions.push_back(toUIUnit(vertices.position(space)));
-
-    MFloatArray us, vs;
-    fnMesh.getUVs(us, vs);
-    const unsigned int uvCount = std::min(us.length(), vs.length());
-    mesh->texcoords.reserve(uvCount);
-    for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords.emplace_back(us[i], 1.0f - vs[i]);
-
-    MFloatVectorArray normals;
-    if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
-        mesh->normals.reserve(normals.length());
-        for (unsigned int i = 0; i < normals.length(); ++i)
-            mesh->normals.emplace_back(normals[i].x, normals[i].y, normals[i].z);
+// The host's lengths in the user-interface unit. In centimetres, the internal unit, the
+// conversion leaves every value as it is, so it is skipped for the whole mesh.
+struct LengthToUIUnit {
+    bool identity = MDistance::uiUnit() == MDistance::kCentimeters;
+    float operator()(double internalValue) const
+    {
+        return identity ? static_cast<float>(internalValue) : toUIUnit(internalValue);
     }
+    glm::vec3 operator()(const MPoint& point) const
+    {
+        return glm::vec3((*this)(point.x), (*this)(point.y), (*this)(point.z));
+    }
+};
 
-    const bool hasUVs = fnMesh.numUVs() > 0;
-    const bool hasNormals = fnMesh.numNormals() > 0;
+// The face corners corner by corner through the polygon iterator: the way that copes with every
+// mesh (faces of more corners than a stored face holds, faces with only some corners mapped).
+void readFacesByCorner(ovo::Mesh& mesh, const MDagPath& meshPath, bool hasUVs, bool hasNormals)
+{
     std::vector<FaceCorner> corners;
     MItMeshPolygon polygons(meshPath);
     for (; !polygons.isDone(); polygons.next()) {
@@ -155,12 +152,113 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
             FaceCorner corner{static_cast<int>(polygons.vertexIndex(i)), -1, -1};
             int uvIndex = -1;
             if (hasUVs && polygons.getUVIndex(i, uvIndex) == MStatus::kSuccess)
-                corner.texcoord = indexInRange(uvIndex, mesh->texcoords.size());
-            if (hasNormals) corner.normal = indexInRange(static_cast<int>(polygons.normalIndex(i)), mesh->normals.size());
+                corner.texcoord = indexInRange(uvIndex, mesh.texcoords.size());
+            if (hasNormals) corner.normal = indexInRange(static_cast<int>(polygons.normalIndex(i)), mesh.normals.size());
             corners.push_back(corner);
         }
-        appendHostFace(*mesh, corners);
+        appendHostFace(mesh, corners);
     }
+}
+
+// The face corners from the mesh's whole index lists, one list at a time, each copied once into
+// a list of its final size and let go before the next is asked for. Only for meshes whose faces
+// are all stored whole and whose faces have either every corner mapped or none; false, with the
+// mesh's face lists left empty, for any other.
+bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool hasNormals)
+{
+    auto giveUp = [&mesh] {
+        mesh.faceVertexCounts.clear();
+        mesh.positionIndices.clear();
+        mesh.normalIndices.clear();
+        mesh.texcoordIndices.clear();
+        return false;
+    };
+    unsigned int cornerCount = 0;
+    {
+        MIntArray counts, connects;
+        if (fnMesh.getVertices(counts, connects) != MStatus::kSuccess) return false;
+        for (unsigned int f = 0; f < counts.length(); ++f) {
+            const int count = counts[f];
+            if (count < 0 || count > kMaxFaceCorners) return false;
+            cornerCount += static_cast<unsigned int>(count);
+        }
+        if (cornerCount != connects.length()) return false;
+        mesh.faceVertexCounts.resize(counts.length());
+        for (unsigned int f = 0; f < counts.length(); ++f) mesh.faceVertexCounts[f] = static_cast<uint8_t>(counts[f]);
+        mesh.positionIndices.resize(cornerCount);
+        for (unsigned int i = 0; i < cornerCount; ++i) mesh.positionIndices[i] = connects[i];
+    }
+    const size_t faceCount = mesh.faceVertexCounts.size();
+
+    mesh.normalIndices.assign(cornerCount, -1);
+    if (hasNormals) {
+        MIntArray normalCounts, normalIds;
+        if (fnMesh.getNormalIds(normalCounts, normalIds) != MStatus::kSuccess || normalIds.length() != cornerCount)
+            return giveUp();
+        const size_t normalCount = mesh.normals.size();
+        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = indexInRange(normalIds[i], normalCount);
+    }
+
+    mesh.texcoordIndices.assign(cornerCount, -1);
+    if (hasUVs) {
+        MIntArray uvCounts, uvIds;
+        if (fnMesh.getAssignedUVs(uvCounts, uvIds) != MStatus::kSuccess || uvCounts.length() != faceCount)
+            return giveUp();
+        const size_t texcoordCount = mesh.texcoords.size();
+        size_t corner = 0;
+        unsigned int assigned = 0;
+        for (size_t f = 0; f < faceCount; ++f) {
+            const unsigned int count = mesh.faceVertexCounts[f];
+            const unsigned int mapped = static_cast<unsigned int>(uvCounts[static_cast<unsigned int>(f)]);
+            if (mapped != 0 && mapped != count) return giveUp();
+            if (mapped != 0 && assigned + mapped > uvIds.length()) return giveUp();
+            for (unsigned int i = 0; i < mapped; ++i)
+                mesh.texcoordIndices[corner + i] = indexInRange(uvIds[assigned++], texcoordCount);
+            corner += count;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space)
+{
+    auto mesh = std::make_shared<ovo::Mesh>();
+    MFnMesh fnMesh(meshPath);
+    const LengthToUIUnit toLength;
+
+    {
+        MPointArray points;
+        if (fnMesh.getPoints(points, space) == MStatus::kSuccess) {
+            mesh->positions.resize(points.length());
+            for (unsigned int i = 0; i < points.length(); ++i) mesh->positions[i] = toLength(points[i]);
+        } else {
+            MItMeshVertex vertices(meshPath);
+            for (; !vertices.isDone(); vertices.next()) mesh->positions.push_back(toLength(vertices.position(space)));
+        }
+    }
+
+    {
+        MFloatArray us, vs;
+        fnMesh.getUVs(us, vs);
+        const unsigned int uvCount = std::min(us.length(), vs.length());
+        mesh->texcoords.resize(uvCount);
+        for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords[i] = glm::vec2(us[i], 1.0f - vs[i]);
+    }
+
+    {
+        MFloatVectorArray normals;
+        if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
+            mesh->normals.resize(normals.length());
+            for (unsigned int i = 0; i < normals.length(); ++i)
+                mesh->normals[i] = glm::vec3(normals[i].x, normals[i].y, normals[i].z);
+        }
+    }
+
+    const bool hasUVs = fnMesh.numUVs() > 0;
+    const bool hasNormals = fnMesh.numNormals() > 0;
+    if (!readFacesByList(*mesh, fnMesh, hasUVs, hasNormals)) readFacesByCorner(*mesh, meshPath, hasUVs, hasNormals);
     mesh->faceMaterialIds.assign(mesh->faceVertexCounts.size(), 0);
     return mesh;
 }
