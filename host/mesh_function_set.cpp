@@ -366,6 +366,7 @@ MStatus MFnMesh::getConnectedShaders(unsigned int instanceNumber, MObjectArray& 
             shaders.append(MObject(group));
         }
     }
+    indices.items().reserve(geometry_->faceCounts.size());
     for (std::size_t f = 0; f < geometry_->faceCounts.size(); ++f) {
         const int slot = f < node->faceShadingGroup.size() ? node->faceShadingGroup[f] : -1;
         indices.append(slot >= 0 && static_cast<std::size_t>(slot) < remap.size() ? remap[slot] : -1);

@@ -161,9 +161,10 @@ void readFacesByCorner(ovo::Mesh& mesh, const MDagPath& meshPath, bool hasUVs, b
 }
 
 // The face corners from the mesh's whole index lists, one list at a time, each copied once into
-// a list of its final size and let go before the next is asked for. Only for meshes whose faces
-// are all stored whole and whose faces have either every corner mapped or none; false, with the
-// mesh's face lists left empty, for any other.
+// a list of its final size. The lists are asked for into the same two arrays, which keep their
+// room from one list to the next, so the memory for them is taken once. Only for meshes whose
+// faces are all stored whole and whose faces have either every corner mapped or none; false,
+// with the mesh's face lists left empty, for any other.
 bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool hasNormals)
 {
     auto giveUp = [&mesh] {
@@ -173,47 +174,45 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
         mesh.texcoordIndices.clear();
         return false;
     };
-    unsigned int cornerCount = 0;
-    {
-        MIntArray counts, connects;
-        if (fnMesh.getVertices(counts, connects) != MStatus::kSuccess) return false;
-        for (unsigned int f = 0; f < counts.length(); ++f) {
-            const int count = counts[f];
-            if (count < 0 || count > kMaxFaceCorners) return false;
-            cornerCount += static_cast<unsigned int>(count);
-        }
-        if (cornerCount != connects.length()) return false;
-        mesh.faceVertexCounts.resize(counts.length());
-        for (unsigned int f = 0; f < counts.length(); ++f) mesh.faceVertexCounts[f] = static_cast<uint8_t>(counts[f]);
-        mesh.positionIndices.resize(cornerCount);
-        for (unsigned int i = 0; i < cornerCount; ++i) mesh.positionIndices[i] = connects[i];
+    MIntArray perFace, perCorner;
+    if (fnMesh.getVertices(perFace, perCorner) != MStatus::kSuccess) return false;
+    const unsigned int faceCount = perFace.length();
+    const unsigned int cornerCount = perCorner.length();
+    unsigned int countedCorners = 0;
+    for (unsigned int f = 0; f < faceCount; ++f) {
+        const int count = perFace[f];
+        if (count < 0 || count > kMaxFaceCorners) return false;
+        countedCorners += static_cast<unsigned int>(count);
     }
-    const size_t faceCount = mesh.faceVertexCounts.size();
+    if (countedCorners != cornerCount) return false;
+    mesh.faceVertexCounts.resize(faceCount);
+    for (unsigned int f = 0; f < faceCount; ++f) mesh.faceVertexCounts[f] = static_cast<uint8_t>(perFace[f]);
+    mesh.positionIndices.resize(cornerCount);
+    for (unsigned int i = 0; i < cornerCount; ++i) mesh.positionIndices[i] = perCorner[i];
 
     mesh.normalIndices.assign(cornerCount, -1);
     if (hasNormals) {
-        MIntArray normalCounts, normalIds;
-        if (fnMesh.getNormalIds(normalCounts, normalIds) != MStatus::kSuccess || normalIds.length() != cornerCount)
+        if (fnMesh.getNormalIds(perFace, perCorner) != MStatus::kSuccess || perCorner.length() != cornerCount)
             return giveUp();
         const size_t normalCount = mesh.normals.size();
-        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = indexInRange(normalIds[i], normalCount);
+        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = indexInRange(perCorner[i], normalCount);
     }
 
     mesh.texcoordIndices.assign(cornerCount, -1);
     if (hasUVs) {
-        MIntArray uvCounts, uvIds;
-        if (fnMesh.getAssignedUVs(uvCounts, uvIds) != MStatus::kSuccess || uvCounts.length() != faceCount)
+        // Only the mapped corners' UV indices are listed, face by face.
+        if (fnMesh.getAssignedUVs(perFace, perCorner) != MStatus::kSuccess || perFace.length() != faceCount)
             return giveUp();
         const size_t texcoordCount = mesh.texcoords.size();
         size_t corner = 0;
-        unsigned int assigned = 0;
-        for (size_t f = 0; f < faceCount; ++f) {
+        unsigned int listed = 0;
+        for (unsigned int f = 0; f < faceCount; ++f) {
             const unsigned int count = mesh.faceVertexCounts[f];
-            const unsigned int mapped = static_cast<unsigned int>(uvCounts[static_cast<unsigned int>(f)]);
+            const unsigned int mapped = static_cast<unsigned int>(perFace[f]);
             if (mapped != 0 && mapped != count) return giveUp();
-            if (mapped != 0 && assigned + mapped > uvIds.length()) return giveUp();
+            if (mapped > perCorner.length() - listed) return giveUp();
             for (unsigned int i = 0; i < mapped; ++i)
-                mesh.texcoordIndices[corner + i] = indexInRange(uvIds[assigned++], texcoordCount);
+                mesh.texcoordIndices[corner + i] = indexInRange(perCorner[listed++], texcoordCount);
             corner += count;
         }
     }
@@ -228,7 +227,18 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
     MFnMesh fnMesh(meshPath);
     const LengthToUIUnit toLength;
 
-    {
+    if (space == MSpace::kObject) {
+        // Point by point: a whole array of the host's points (four doubles each) would be a
+        // second, larger copy of the positions.
+        const int vertexCount = fnMesh.numVertices();
+        mesh->positions.resize(static_cast<size_t>(std::max(vertexCount, 0)));
+        MPoint point;
+        for (int i = 0; i < vertexCount; ++i) {
+            fnMesh.getPoint(i, point, space);
+            mesh->positions[static_cast<size_t>(i)] = toLength(point);
+        }
+    } else {
+        // The whole array, which has the world matrix applied once for all points.
         MPointArray points;
         if (fnMesh.getPoints(points, space) == MStatus::kSuccess) {
             mesh->positions.resize(points.length());
