@@ -6,6 +6,7 @@
 //   bench_export_stages SCENE.json WORK_FOLDER
 // Stages: load the scene file; read the meshes; read and prepare them; the whole plain glTF export
 // (read, prepare, write); pack the written .gltf into a .glb.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -60,15 +61,21 @@ bool resetPeak()
     return static_cast<bool>(clear);
 }
 
+// The process's peak over every stage so far, kept here since a stage's reset also resets the
+// kernel's own.
+long peakOfAllStages = 0;
+
 template <typename Stage>
 void runStage(const char* name, Stage&& stage)
 {
+    peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
     const bool ownPeak = resetPeak();
     const long residentAtStart = statusKilobytes("VmRSS");
     const Clock::time_point start = Clock::now();
     stage();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-22s %8.3f s   peak so far %8.1f MiB", name, seconds, tarnwick_bench::peakKilobytes() / 1024.0);
+    peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
+    std::printf("%-22s %8.3f s   peak so far %8.1f MiB", name, seconds, peakOfAllStages / 1024.0);
     if (ownPeak && residentAtStart >= 0)
         std::printf("   resident at start %8.1f MiB, stage peak %8.1f MiB", residentAtStart / 1024.0,
                     statusKilobytes("VmHWM") / 1024.0);

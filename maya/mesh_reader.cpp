@@ -162,9 +162,10 @@ void readFacesByCorner(ovo::Mesh& mesh, const MDagPath& meshPath, bool hasUVs, b
 
 // The face corners from the mesh's whole index lists, one list at a time, each copied once into
 // a list of its final size. The lists are asked for into the same two arrays, which keep their
-// room from one list to the next, so the memory for them is taken once. Only for meshes whose
-// faces are all stored whole and whose faces have either every corner mapped or none; false,
-// with the mesh's face lists left empty, for any other.
+// room from one list to the next, so the memory for them is taken once. The UV and normal
+// indices are kept as the host gives them; keepIndicesInRange checks them once the UVs and
+// normals are read. Only for meshes whose faces are all stored whole and whose faces have either
+// every corner mapped or none; false, with the mesh's face lists left empty, for any other.
 bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool hasNormals)
 {
     auto giveUp = [&mesh] {
@@ -194,8 +195,7 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
     if (hasNormals) {
         if (fnMesh.getNormalIds(perFace, perCorner) != MStatus::kSuccess || perCorner.length() != cornerCount)
             return giveUp();
-        const size_t normalCount = mesh.normals.size();
-        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = indexInRange(perCorner[i], normalCount);
+        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = perCorner[i];
     }
 
     mesh.texcoordIndices.assign(cornerCount, -1);
@@ -203,7 +203,6 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
         // Only the mapped corners' UV indices are listed, face by face.
         if (fnMesh.getAssignedUVs(perFace, perCorner) != MStatus::kSuccess || perFace.length() != faceCount)
             return giveUp();
-        const size_t texcoordCount = mesh.texcoords.size();
         size_t corner = 0;
         unsigned int listed = 0;
         for (unsigned int f = 0; f < faceCount; ++f) {
@@ -212,11 +211,18 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
             if (mapped != 0 && mapped != count) return giveUp();
             if (mapped > perCorner.length() - listed) return giveUp();
             for (unsigned int i = 0; i < mapped; ++i)
-                mesh.texcoordIndices[corner + i] = indexInRange(perCorner[listed++], texcoordCount);
+                mesh.texcoordIndices[corner + i] = perCorner[listed++];
             corner += count;
         }
     }
     return true;
+}
+
+// A UV or normal index that names none of the mesh's becomes "none".
+void keepIndicesInRange(ovo::Mesh& mesh)
+{
+    for (int& index : mesh.normalIndices) index = indexInRange(index, mesh.normals.size());
+    for (int& index : mesh.texcoordIndices) index = indexInRange(index, mesh.texcoords.size());
 }
 
 }  // namespace
@@ -226,6 +232,30 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
     auto mesh = std::make_shared<ovo::Mesh>();
     MFnMesh fnMesh(meshPath);
     const LengthToUIUnit toLength;
+
+    // What is read lives on in the mesh, and what is only passed through on the way is let go
+    // before the next list: the face lists, which pass through the most, come first and the
+    // positions, which pass through nothing, last, so the most held at once is about the mesh.
+    const bool hasUVs = fnMesh.numUVs() > 0;
+    const bool hasNormals = fnMesh.numNormals() > 0;
+    const bool facesRead = readFacesByList(*mesh, fnMesh, hasUVs, hasNormals);
+
+    {
+        MFloatVectorArray normals;
+        if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
+            mesh->normals.resize(normals.length());
+            for (unsigned int i = 0; i < normals.length(); ++i)
+                mesh->normals[i] = glm::vec3(normals[i].x, normals[i].y, normals[i].z);
+        }
+    }
+
+    {
+        MFloatArray us, vs;
+        fnMesh.getUVs(us, vs);
+        const unsigned int uvCount = std::min(us.length(), vs.length());
+        mesh->texcoords.resize(uvCount);
+        for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords[i] = glm::vec2(us[i], 1.0f - vs[i]);
+    }
 
     if (space == MSpace::kObject) {
         // Point by point: a whole array of the host's points (four doubles each) would be a
@@ -249,26 +279,10 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
         }
     }
 
-    {
-        MFloatArray us, vs;
-        fnMesh.getUVs(us, vs);
-        const unsigned int uvCount = std::min(us.length(), vs.length());
-        mesh->texcoords.resize(uvCount);
-        for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords[i] = glm::vec2(us[i], 1.0f - vs[i]);
-    }
-
-    {
-        MFloatVectorArray normals;
-        if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
-            mesh->normals.resize(normals.length());
-            for (unsigned int i = 0; i < normals.length(); ++i)
-                mesh->normals[i] = glm::vec3(normals[i].x, normals[i].y, normals[i].z);
-        }
-    }
-
-    const bool hasUVs = fnMesh.numUVs() > 0;
-    const bool hasNormals = fnMesh.numNormals() > 0;
-    if (!readFacesByList(*mesh, fnMesh, hasUVs, hasNormals)) readFacesByCorner(*mesh, meshPath, hasUVs, hasNormals);
+    if (facesRead)
+        keepIndicesInRange(*mesh);
+    else
+        readFacesByCorner(*mesh, meshPath, hasUVs, hasNormals);
     mesh->faceMaterialIds.assign(mesh->faceVertexCounts.size(), 0);
     return mesh;
 }
