@@ -1,5 +1,6 @@
 #include "maya/mesh_export_step.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -380,7 +381,12 @@ MStatus exportMeshPath(TextureFileTable& textureFiles, MaterialCache& materialCa
     // The per-mesh mode names every part's file after its shape, so only the one document keys
     // the parts by path.
     const ovo::PathTakenTest isPathTaken = options.oneFile ? ovo::PathTakenTest(isDagPathOfScene) : nullptr;
-    for (const auto& part : ovo::splitByMaterial(meshNode, isPathTaken)) {
+    std::vector<std::shared_ptr<ovo::Node>> splitParts = ovo::splitByMaterial(meshNode, isPathTaken);
+    // Parts made anew hold their own copies of the vertex data, so the whole mesh is not needed
+    // any more; letting it go now keeps it from living beside the parts while they are prepared.
+    // A mesh of one material is its own single part and stays.
+    if (std::find(splitParts.begin(), splitParts.end(), meshNode) == splitParts.end()) meshNode->setMesh(nullptr);
+    for (const auto& part : splitParts) {
         if (part->getMesh()->faceVertexCounts.empty()) continue;
         if (!ovo::prepareMesh(part->getMesh())) return MStatus::kFailure;
         part->setBound(ovo::computeBound(part->getMesh(), world));
