@@ -65,17 +65,30 @@ bool resetPeak()
 // kernel's own.
 long peakOfAllStages = 0;
 
+// User and system processor time of this process so far, in seconds: steadier than the wall
+// time when other work shares the machine.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <typename Stage>
 void runStage(const char* name, Stage&& stage)
 {
     peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
     const bool ownPeak = resetPeak();
     const long residentAtStart = statusKilobytes("VmRSS");
+    const double processorAtStart = processorSeconds();
     const Clock::time_point start = Clock::now();
     stage();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double processor = processorSeconds() - processorAtStart;
     peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
-    std::printf("%-22s %8.3f s   peak so far %8.1f MiB", name, seconds, peakOfAllStages / 1024.0);
+    std::printf("%-22s %8.3f s (processor %7.3f s)   peak so far %8.1f MiB", name, seconds, processor,
+                peakOfAllStages / 1024.0);
     if (ownPeak && residentAtStart >= 0)
         std::printf("   resident at start %8.1f MiB, stage peak %8.1f MiB", residentAtStart / 1024.0,
                     statusKilobytes("VmHWM") / 1024.0);
