@@ -5,6 +5,8 @@
 #include "mesh_access.h"
 #include "object_kinds.h"
 
+#include <algorithm>
+
 #include <maya/MFnMesh.h>
 #include <maya/MItGeometry.h>
 #include <maya/MItMeshPolygon.h>
@@ -312,8 +314,19 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
         return MStatus::kFailure;
     if (!isCurrentUVSet(uvSet))
         return MStatus::kInvalidParameter;
+    // Commonly every corner is mapped, or none is: the lists are then copied whole.
+    const std::vector<int>& ids = geometry_->uvIds;
+    if (ids.empty()) {
+        uvCounts.items().assign(geometry_->faceCounts.size(), 0);
+        return MStatus::kSuccess;
+    }
+    if (std::none_of(ids.begin(), ids.end(), [](int id) { return id < 0; })) {
+        uvCounts.items().assign(geometry_->faceCounts.begin(), geometry_->faceCounts.end());
+        uvIds.items().assign(ids.begin(), ids.end());
+        return MStatus::kSuccess;
+    }
     uvCounts.items().reserve(geometry_->faceCounts.size());
-    uvIds.items().reserve(geometry_->uvIds.size());
+    uvIds.items().reserve(ids.size());
     std::size_t corner = 0;
     for (int c : geometry_->faceCounts) {
         int assigned = 0;

@@ -189,13 +189,13 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
     mesh.faceVertexCounts.resize(faceCount);
     for (unsigned int f = 0; f < faceCount; ++f) mesh.faceVertexCounts[f] = static_cast<uint8_t>(perFace[f]);
     mesh.positionIndices.resize(cornerCount);
-    for (unsigned int i = 0; i < cornerCount; ++i) mesh.positionIndices[i] = perCorner[i];
+    perCorner.get(mesh.positionIndices.data());
 
     mesh.normalIndices.assign(cornerCount, -1);
     if (hasNormals) {
         if (fnMesh.getNormalIds(perFace, perCorner) != MStatus::kSuccess || perCorner.length() != cornerCount)
             return giveUp();
-        for (unsigned int i = 0; i < cornerCount; ++i) mesh.normalIndices[i] = perCorner[i];
+        perCorner.get(mesh.normalIndices.data());
     }
 
     mesh.texcoordIndices.assign(cornerCount, -1);
@@ -203,6 +203,11 @@ bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool h
         // Only the mapped corners' UV indices are listed, face by face.
         if (fnMesh.getAssignedUVs(perFace, perCorner) != MStatus::kSuccess || perFace.length() != faceCount)
             return giveUp();
+        if (perCorner.length() == cornerCount) {
+            // Every corner mapped: the list is the corners' own.
+            perCorner.get(mesh.texcoordIndices.data());
+            return true;
+        }
         size_t corner = 0;
         unsigned int listed = 0;
         for (unsigned int f = 0; f < faceCount; ++f) {
