@@ -112,13 +112,15 @@ std::shared_ptr<Accessor> addPlainIndexAccessor(ObjectRegister& reg, const std::
     auto accessor = std::make_shared<Accessor>("accessor_" + formatIndex(static_cast<unsigned>(index)), index);
     auto view = reg.addBufferView(positionIndices.size() * sizeof(uint32_t), kIndexLayout.target);
     uint8_t* bytes = view->buffer->data.data() + view->byteOffset;
+    // An index's unsigned value has the bits of the int, so the list is copied as it lies.
+    static_assert(sizeof(int) == sizeof(uint32_t), "indices are copied bit for bit");
+    if (!positionIndices.empty()) std::memcpy(bytes, positionIndices.data(), positionIndices.size() * sizeof(uint32_t));
     uint32_t lowest = std::numeric_limits<uint32_t>::max();
     uint32_t highest = 0;
-    for (size_t i = 0; i < positionIndices.size(); ++i) {
-        const uint32_t value = static_cast<uint32_t>(positionIndices[i]);
+    for (const int index : positionIndices) {
+        const uint32_t value = static_cast<uint32_t>(index);
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
-        std::memcpy(bytes + i * sizeof(value), &value, sizeof(value));
     }
     accessor->bufferView = view;
     accessor->count = positionIndices.size();
