@@ -1,7 +1,7 @@
 // The host's vector, point, matrix and rotation classes.
 
 #include "matrix_access.h"
-#include "matrix_math.h"
+#include "scene/matrix_math.h"
 
 #include <maya/MEulerRotation.h>
 #include <maya/MFloatMatrix.h>

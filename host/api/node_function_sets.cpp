@@ -2,7 +2,7 @@
 
 #include "dag_access.h"
 #include "matrix_access.h"
-#include "matrix_math.h"
+#include "scene/matrix_math.h"
 #include "object_kinds.h"
 #include "plug_access.h"
 

@@ -1,7 +1,7 @@
 // MFnMesh and the mesh iterators (vertices, faces, geometry points).
 
 #include "dag_access.h"
-#include "matrix_math.h"
+#include "scene/matrix_math.h"
 #include "mesh_access.h"
 #include "object_kinds.h"
 
