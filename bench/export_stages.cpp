@@ -1,12 +1,16 @@
 // One export split into its stages, each timed once in this process, with the resident-set peak
 // reached by the end of each stage (the peak only grows, so the first stage that shows the whole
-// command's peak is where it is reached).
+// command's peak is where it is reached) and the stage's own peak: the resident set is measured
+// from the stage's start, where the kernel lets its high-water mark be reset, so a stage after
+// loading shows what it holds at most on top of the loaded scene.
 //   bench_export_stages SCENE.json WORK_FOLDER
 // Stages: load the scene file; read the meshes; read and prepare them; the whole plain glTF export
 // (read, prepare, write); pack the written .gltf into a .glb.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,13 +40,59 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A field of /proc/self/status in kilobytes ("VmHWM", "VmRSS"), or -1.
+long statusKilobytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Sets the resident-set high-water mark back to the present resident set; false where the
+// kernel does not allow it.
+bool resetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear);
+}
+
+// The process's peak over every stage so far, kept here since a stage's reset also resets the
+// kernel's own.
+long peakOfAllStages = 0;
+
+// User and system processor time of this process so far, in seconds: steadier than the wall
+// time when other work shares the machine.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 template <typename Stage>
 void runStage(const char* name, Stage&& stage)
 {
+    peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
+    const bool ownPeak = resetPeak();
+    const long residentAtStart = statusKilobytes("VmRSS");
+    const double processorAtStart = processorSeconds();
     const Clock::time_point start = Clock::now();
     stage();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-22s %8.3f s   peak so far %8.1f MiB\n", name, seconds, tarnwick_bench::peakKilobytes() / 1024.0);
+    const double processor = processorSeconds() - processorAtStart;
+    peakOfAllStages = std::max(peakOfAllStages, tarnwick_bench::peakKilobytes());
+    std::printf("%-22s %8.3f s (processor %7.3f s)   peak so far %8.1f MiB", name, seconds, processor,
+                peakOfAllStages / 1024.0);
+    if (ownPeak && residentAtStart >= 0)
+        std::printf("   resident at start %8.1f MiB, stage peak %8.1f MiB", residentAtStart / 1024.0,
+                    statusKilobytes("VmHWM") / 1024.0);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

@@ -6,11 +6,29 @@
 
 #include "gltf/draco_queue.h"
 #include "gltf/object_register.h"
-#include "model/mesh.h"
 #include "model/animation.h"
+#include "model/mesh.h"
 #include "model/node.h"
 
 namespace ovo::gltf {
+
+namespace {
+
+// At most the bytes that the plain attributes of a mesh take in the buffer.
+size_t plainMeshBytes(const std::shared_ptr<ovo::Mesh>& mesh) {
+    if (!mesh) return 0;
+    size_t bytes = mesh->positionIndices.size() * sizeof(uint32_t) + mesh->normals.size() * 3 * sizeof(float) +
+                   mesh->positions.size() * 3 * sizeof(float) + mesh->texcoords.size() * 2 * sizeof(float);
+    if (mesh->skinWeight) bytes += mesh->skinWeight->vertexWeights.size() * 4 * (sizeof(uint16_t) + sizeof(float));
+    if (mesh->morphTargets) {
+        for (const auto& target : mesh->morphTargets->targets) {
+            if (target) bytes += (target->positions.size() + target->normals.size()) * 3 * sizeof(float);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
 
 void ObjectRegister::buildAll(const std::shared_ptr<ovo::Node>& root, bool writePlain, bool dracoDeclared) {
     if (!root) return;
@@ -18,6 +36,14 @@ void ObjectRegister::buildAll(const std::shared_ptr<ovo::Node>& root, bool write
     collectNodes(pairs, root);
 
     for (const auto& sceneSkin : root->getSkins()) addSkin(sceneSkin);
+
+    if (writePlain) {
+        // The meshes' data is written into the buffer one attribute after the other; room for all
+        // of it at once spares copying the growing buffer.
+        size_t meshBytes = 0;
+        for (const auto& pair : pairs) meshBytes += plainMeshBytes(pair.second ? pair.second->getMesh() : nullptr);
+        if (meshBytes > 0) reserveBufferBytes(meshBytes);
+    }
 
     const bool compress = !writePlain && dracoDeclared;
     std::unique_ptr<DracoEncodeQueue> queue;

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -19,7 +19,9 @@ constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kJsonChunkType = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kBinChunkType = 0x004E4942;   // "BIN\0"
 constexpr std::uint64_t kHeaderAndChunkHeaders = 12 + 8 + 8;
-constexpr std::size_t kCopyBlockSize = 1024;
+// Large blocks let the streams pass the bytes straight between the files and their own buffers
+// out of the way, with few system calls.
+constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 
 std::uint64_t roundUpTo4(std::uint64_t n) { return (n + 3) & ~std::uint64_t{3}; }
 
@@ -38,7 +40,7 @@ void writeFill(std::ostream& out, char fill, std::uint64_t count) {
 bool copyFileBytes(std::ostream& out, const ChunkFile& file) {
     std::ifstream in(file.path, std::ios::binary);
     if (!in) return false;
-    std::array<char, kCopyBlockSize> block{};
+    std::vector<char> block(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, kCopyBlockSize)));
     std::uint64_t remaining = file.size;
     while (remaining > 0) {
         const auto want = static_cast<std::streamsize>(std::min<std::uint64_t>(remaining, block.size()));

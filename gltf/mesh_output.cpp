@@ -60,6 +60,108 @@ std::vector<float> flattenUnitNormals(const std::vector<glm::vec3>& normals) {
     return flat;
 }
 
+// The per-component extremes of float elements, taken as computeMinMax takes them.
+template <int N>
+struct Extremes {
+    float min[N];
+    float max[N];
+    Extremes() {
+        for (int j = 0; j < N; ++j) {
+            min[j] = 1e16f;
+            max[j] = -1e16f;
+        }
+    }
+    void add(const float* element) {
+        for (int j = 0; j < N; ++j) {
+            const float v = element[j];
+            if (min[j] > v) min[j] = v;
+            if (v > max[j]) max[j] = v;
+        }
+    }
+};
+
+// A float accessor of `count` elements of N components whose values go straight into the buffer,
+// element i being what value(i, out) writes into out, with its min and max: the same accessor and
+// bytes as flattening the values into a list first, without the list.
+template <int N, typename Value>
+std::shared_ptr<Accessor> addPlainFloatAccessor(ObjectRegister& reg, size_t count, const AccessorLayout& layout,
+                                                Value&& value) {
+    const int index = static_cast<int>(reg.accessors.size());
+    auto accessor = std::make_shared<Accessor>("accessor_" + formatIndex(static_cast<unsigned>(index)), index);
+    auto view = reg.addBufferView(count * N * sizeof(float), layout.target);
+    uint8_t* bytes = view->buffer->data.data() + view->byteOffset;
+    Extremes<N> extremes;
+    float element[N];
+    for (size_t i = 0; i < count; ++i) {
+        value(i, element);
+        extremes.add(element);
+        std::memcpy(bytes + i * sizeof(element), element, sizeof(element));
+    }
+    accessor->bufferView = view;
+    accessor->count = count;
+    accessor->type = layout.type;
+    accessor->componentType = layout.componentType;
+    accessor->byteOffset = 0;
+    accessor->min.assign(extremes.min, extremes.min + N);
+    accessor->max.assign(extremes.max, extremes.max + N);
+    reg.accessors.push_back(accessor);
+    return accessor;
+}
+
+// The plain index accessor of addIndexAccessor, written straight into the buffer.
+std::shared_ptr<Accessor> addPlainIndexAccessor(ObjectRegister& reg, const std::vector<int>& positionIndices) {
+    const int index = static_cast<int>(reg.accessors.size());
+    auto accessor = std::make_shared<Accessor>("accessor_" + formatIndex(static_cast<unsigned>(index)), index);
+    auto view = reg.addBufferView(positionIndices.size() * sizeof(uint32_t), kIndexLayout.target);
+    uint8_t* bytes = view->buffer->data.data() + view->byteOffset;
+    // An index's unsigned value has the bits of the int, so the list is copied as it lies.
+    static_assert(sizeof(int) == sizeof(uint32_t), "indices are copied bit for bit");
+    if (!positionIndices.empty()) std::memcpy(bytes, positionIndices.data(), positionIndices.size() * sizeof(uint32_t));
+    uint32_t lowest = std::numeric_limits<uint32_t>::max();
+    uint32_t highest = 0;
+    for (const int index : positionIndices) {
+        const uint32_t value = static_cast<uint32_t>(index);
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    accessor->bufferView = view;
+    accessor->count = positionIndices.size();
+    accessor->type = kIndexLayout.type;
+    accessor->componentType = kIndexLayout.componentType;
+    accessor->byteOffset = 0;
+    accessor->min = {static_cast<float>(lowest)};
+    accessor->max = {static_cast<float>(highest)};
+    reg.accessors.push_back(accessor);
+    return accessor;
+}
+
+// The plain vertex attributes of the mesh in the order the document numbers them: indices,
+// NORMAL, POSITION, TEXCOORD_0.
+void addPlainVertexAttributes(ObjectRegister& reg, Mesh& mesh, const ovo::Mesh& sceneMesh) {
+    mesh.setAttribute("indices", addPlainIndexAccessor(reg, sceneMesh.positionIndices));
+    const auto& normals = sceneMesh.normals;
+    mesh.setAttribute("NORMAL", addPlainFloatAccessor<3>(reg, normals.size(), kVec3Layout, [&](size_t i, float* out) {
+        const glm::vec3 u = unitNormal(normals[i]);
+        out[0] = u.x;
+        out[1] = u.y;
+        out[2] = u.z;
+    }));
+    const auto& positions = sceneMesh.positions;
+    mesh.setAttribute("POSITION", addPlainFloatAccessor<3>(reg, positions.size(), kVec3Layout, [&](size_t i, float* out) {
+        out[0] = positions[i].x;
+        out[1] = positions[i].y;
+        out[2] = positions[i].z;
+    }));
+    const auto& texcoords = sceneMesh.texcoords;
+    if (!texcoords.empty()) {
+        mesh.setAttribute("TEXCOORD_0",
+                          addPlainFloatAccessor<2>(reg, texcoords.size(), kVec2Layout, [&](size_t i, float* out) {
+                              out[0] = texcoords[i].x;
+                              out[1] = texcoords[i].y;
+                          }));
+    }
+}
+
 std::shared_ptr<Accessor> addVectorAccessor(ObjectRegister& reg, const std::vector<float>& values,
                                             const AccessorLayout& layout, bool keepForDraco) {
     auto accessor = createAccessor(reg, values, layout, keepForDraco);
@@ -248,13 +350,18 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
     mesh->mode = 4;
     mesh->material = sceneMesh->faceMaterialIds.empty() ? 0 : sceneMesh->faceMaterialIds.front();
 
-    mesh->setAttribute("indices", addIndexAccessor(*this, sceneMesh->positionIndices, keepForDraco));
-    mesh->setAttribute("NORMAL", addVectorAccessor(*this, flattenUnitNormals(sceneMesh->normals), kVec3Layout,
-                                                   keepForDraco));
-    mesh->setAttribute("POSITION", addVectorAccessor(*this, flatten(sceneMesh->positions), kVec3Layout, keepForDraco));
-    if (!sceneMesh->texcoords.empty()) {
-        mesh->setAttribute("TEXCOORD_0",
-                           addVectorAccessor(*this, flatten(sceneMesh->texcoords), kVec2Layout, keepForDraco));
+    if (keepForDraco) {
+        mesh->setAttribute("indices", addIndexAccessor(*this, sceneMesh->positionIndices, keepForDraco));
+        mesh->setAttribute("NORMAL", addVectorAccessor(*this, flattenUnitNormals(sceneMesh->normals), kVec3Layout,
+                                                       keepForDraco));
+        mesh->setAttribute("POSITION",
+                           addVectorAccessor(*this, flatten(sceneMesh->positions), kVec3Layout, keepForDraco));
+        if (!sceneMesh->texcoords.empty()) {
+            mesh->setAttribute("TEXCOORD_0",
+                               addVectorAccessor(*this, flatten(sceneMesh->texcoords), kVec2Layout, keepForDraco));
+        }
+    } else {
+        addPlainVertexAttributes(*this, *mesh, *sceneMesh);
     }
 
     if (sceneMesh->skinWeight) addSkinWeights(*this, *mesh, *writerNode, *sceneMesh->skinWeight, keepForDraco);

@@ -36,6 +36,11 @@ public:
     std::shared_ptr<BufferView> addBufferView(const std::vector<uint16_t>& values, int target);
     std::shared_ptr<BufferView> addBufferView(const std::vector<uint32_t>& values, int target);
     std::shared_ptr<BufferView> addBufferView(const std::vector<float>& values, int target);
+    // Appends byteCount bytes to the buffer for the caller to fill and returns the new view; the
+    // bytes start at buffer->data.data() + view->byteOffset and stay there until the next append.
+    std::shared_ptr<BufferView> addBufferView(size_t byteCount, int target);
+    // Makes room in the buffer for byteCount more bytes, so that appending them moves nothing.
+    void reserveBufferBytes(size_t byteCount);
 
     std::vector<std::shared_ptr<Animation>> getAnimations() const;
 

@@ -1,5 +1,6 @@
 #include "maya/mesh_export_step.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -392,6 +393,10 @@ void MeshExportStep::prepare()
     // The parts are numbered 1, 2, ... here; finish() renumbers them past the paths the scene
     // holds, as that needs the host.
     splitParts_ = ovo::splitByMaterial(meshNode_);
+    // Parts made anew hold their own copies of the vertex data, so the whole mesh is not needed
+    // any more; letting it go now keeps it from living beside the parts while they are prepared.
+    // A mesh of one material is its own single part and stays.
+    if (std::find(splitParts_.begin(), splitParts_.end(), meshNode_) == splitParts_.end()) meshNode_->setMesh(nullptr);
     for (const auto& part : splitParts_) {
         if (part->getMesh()->faceVertexCounts.empty()) continue;
         if (!ovo::prepareMesh(part->getMesh())) return;

@@ -123,29 +123,26 @@ std::vector<int> getFaceCornerCounts(const MDagPath& meshPath)
     return counts;
 }
 
-std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space)
-{
-    auto mesh = std::make_shared<ovo::Mesh>();
-    MFnMesh fnMesh(meshPath);
+namespace {
 
-    MItMeshVertex vertices(meshPath);
-    for (; !vertices.isDone(); vertices.next()) mesh->positions.push_back(toUIUnit(vertices.position(space)));
-
-    MFloatArray us, vs;
-    fnMesh.getUVs(us, vs);
-    const unsigned int uvCount = std::min(us.length(), vs.length());
-    mesh->texcoords.reserve(uvCount);
-    for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords.emplace_back(us[i], 1.0f - vs[i]);
-
-    MFloatVectorArray normals;
-    if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
-        mesh->normals.reserve(normals.length());
-        for (unsigned int i = 0; i < normals.length(); ++i)
-            mesh->normals.emplace_back(normals[i].x, normals[i].y, normals[i].z);
+// The host's lengths in the user-interface unit. In centimetres, the internal unit, the
+// conversion leaves every value as it is, so it is skipped for the whole mesh.
+struct LengthToUIUnit {
+    bool identity = MDistance::uiUnit() == MDistance::kCentimeters;
+    float operator()(double internalValue) const
+    {
+        return identity ? static_cast<float>(internalValue) : toUIUnit(internalValue);
     }
+    glm::vec3 operator()(const MPoint& point) const
+    {
+        return glm::vec3((*this)(point.x), (*this)(point.y), (*this)(point.z));
+    }
+};
 
-    const bool hasUVs = fnMesh.numUVs() > 0;
-    const bool hasNormals = fnMesh.numNormals() > 0;
+// The face corners corner by corner through the polygon iterator: the way that copes with every
+// mesh (faces of more corners than a stored face holds, faces with only some corners mapped).
+void readFacesByCorner(ovo::Mesh& mesh, const MDagPath& meshPath, bool hasUVs, bool hasNormals)
+{
     std::vector<FaceCorner> corners;
     MItMeshPolygon polygons(meshPath);
     for (; !polygons.isDone(); polygons.next()) {
@@ -155,12 +152,142 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
             FaceCorner corner{static_cast<int>(polygons.vertexIndex(i)), -1, -1};
             int uvIndex = -1;
             if (hasUVs && polygons.getUVIndex(i, uvIndex) == MStatus::kSuccess)
-                corner.texcoord = indexInRange(uvIndex, mesh->texcoords.size());
-            if (hasNormals) corner.normal = indexInRange(static_cast<int>(polygons.normalIndex(i)), mesh->normals.size());
+                corner.texcoord = indexInRange(uvIndex, mesh.texcoords.size());
+            if (hasNormals) corner.normal = indexInRange(static_cast<int>(polygons.normalIndex(i)), mesh.normals.size());
             corners.push_back(corner);
         }
-        appendHostFace(*mesh, corners);
+        appendHostFace(mesh, corners);
     }
+}
+
+// The face corners from the mesh's whole index lists, one list at a time, each copied once into
+// a list of its final size. The lists are asked for into the same two arrays, which keep their
+// room from one list to the next, so the memory for them is taken once. The UV and normal
+// indices are kept as the host gives them; keepIndicesInRange checks them once the UVs and
+// normals are read. Only for meshes whose faces are all stored whole and whose faces have either
+// every corner mapped or none; false, with the mesh's face lists left empty, for any other.
+bool readFacesByList(ovo::Mesh& mesh, const MFnMesh& fnMesh, bool hasUVs, bool hasNormals)
+{
+    auto giveUp = [&mesh] {
+        mesh.faceVertexCounts.clear();
+        mesh.positionIndices.clear();
+        mesh.normalIndices.clear();
+        mesh.texcoordIndices.clear();
+        return false;
+    };
+    MIntArray perFace, perCorner;
+    if (fnMesh.getVertices(perFace, perCorner) != MStatus::kSuccess) return false;
+    const unsigned int faceCount = perFace.length();
+    const unsigned int cornerCount = perCorner.length();
+    unsigned int countedCorners = 0;
+    for (unsigned int f = 0; f < faceCount; ++f) {
+        const int count = perFace[f];
+        if (count < 0 || count > kMaxFaceCorners) return false;
+        countedCorners += static_cast<unsigned int>(count);
+    }
+    if (countedCorners != cornerCount) return false;
+    mesh.faceVertexCounts.resize(faceCount);
+    for (unsigned int f = 0; f < faceCount; ++f) mesh.faceVertexCounts[f] = static_cast<uint8_t>(perFace[f]);
+    mesh.positionIndices.resize(cornerCount);
+    perCorner.get(mesh.positionIndices.data());
+
+    mesh.normalIndices.assign(cornerCount, -1);
+    if (hasNormals) {
+        if (fnMesh.getNormalIds(perFace, perCorner) != MStatus::kSuccess || perCorner.length() != cornerCount)
+            return giveUp();
+        perCorner.get(mesh.normalIndices.data());
+    }
+
+    mesh.texcoordIndices.assign(cornerCount, -1);
+    if (hasUVs) {
+        // Only the mapped corners' UV indices are listed, face by face.
+        if (fnMesh.getAssignedUVs(perFace, perCorner) != MStatus::kSuccess || perFace.length() != faceCount)
+            return giveUp();
+        if (perCorner.length() == cornerCount) {
+            // Every corner mapped: the list is the corners' own.
+            perCorner.get(mesh.texcoordIndices.data());
+            return true;
+        }
+        size_t corner = 0;
+        unsigned int listed = 0;
+        for (unsigned int f = 0; f < faceCount; ++f) {
+            const unsigned int count = mesh.faceVertexCounts[f];
+            const unsigned int mapped = static_cast<unsigned int>(perFace[f]);
+            if (mapped != 0 && mapped != count) return giveUp();
+            if (mapped > perCorner.length() - listed) return giveUp();
+            for (unsigned int i = 0; i < mapped; ++i)
+                mesh.texcoordIndices[corner + i] = perCorner[listed++];
+            corner += count;
+        }
+    }
+    return true;
+}
+
+// A UV or normal index that names none of the mesh's becomes "none".
+void keepIndicesInRange(ovo::Mesh& mesh)
+{
+    for (int& index : mesh.normalIndices) index = indexInRange(index, mesh.normals.size());
+    for (int& index : mesh.texcoordIndices) index = indexInRange(index, mesh.texcoords.size());
+}
+
+}  // namespace
+
+std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space)
+{
+    auto mesh = std::make_shared<ovo::Mesh>();
+    MFnMesh fnMesh(meshPath);
+    const LengthToUIUnit toLength;
+
+    // What is read lives on in the mesh, and what is only passed through on the way is let go
+    // before the next list: the face lists, which pass through the most, come first and the
+    // positions, which pass through nothing, last, so the most held at once is about the mesh.
+    const bool hasUVs = fnMesh.numUVs() > 0;
+    const bool hasNormals = fnMesh.numNormals() > 0;
+    const bool facesRead = readFacesByList(*mesh, fnMesh, hasUVs, hasNormals);
+
+    {
+        MFloatVectorArray normals;
+        if (fnMesh.getNormals(normals, space) == MStatus::kSuccess) {
+            mesh->normals.resize(normals.length());
+            for (unsigned int i = 0; i < normals.length(); ++i)
+                mesh->normals[i] = glm::vec3(normals[i].x, normals[i].y, normals[i].z);
+        }
+    }
+
+    {
+        MFloatArray us, vs;
+        fnMesh.getUVs(us, vs);
+        const unsigned int uvCount = std::min(us.length(), vs.length());
+        mesh->texcoords.resize(uvCount);
+        for (unsigned int i = 0; i < uvCount; ++i) mesh->texcoords[i] = glm::vec2(us[i], 1.0f - vs[i]);
+    }
+
+    if (space == MSpace::kObject) {
+        // Point by point: a whole array of the host's points (four doubles each) would be a
+        // second, larger copy of the positions.
+        const int vertexCount = fnMesh.numVertices();
+        mesh->positions.resize(static_cast<size_t>(std::max(vertexCount, 0)));
+        MPoint point;
+        for (int i = 0; i < vertexCount; ++i) {
+            fnMesh.getPoint(i, point, space);
+            mesh->positions[static_cast<size_t>(i)] = toLength(point);
+        }
+    } else {
+        // The whole array, which has the world matrix applied once for all points.
+        MPointArray points;
+        if (fnMesh.getPoints(points, space) == MStatus::kSuccess) {
+            mesh->positions.resize(points.length());
+            for (unsigned int i = 0; i < points.length(); ++i) mesh->positions[i] = toLength(points[i]);
+        } else {
+            MItMeshVertex vertices(meshPath);
+            for (; !vertices.isDone(); vertices.next()) mesh->positions.push_back(toLength(vertices.position(space)));
+        }
+    }
+
+    if (facesRead)
+        keepIndicesInRange(*mesh);
+    else
+        readFacesByCorner(*mesh, meshPath, hasUVs, hasNormals);
     mesh->faceMaterialIds.assign(mesh->faceVertexCounts.size(), 0);
     return mesh;
 }

@@ -5,6 +5,8 @@
 #include "mesh_access.h"
 #include "object_kinds.h"
 
+#include <algorithm>
+
 #include <maya/MFnMesh.h>
 #include <maya/MItGeometry.h>
 #include <maya/MItMeshPolygon.h>
@@ -214,9 +216,14 @@ MStatus MFnMesh::getPoints(MPointArray& points, MSpace::Space space) const
         return MStatus::kFailure;
     if (space == MSpace::kWorld && !hasPath_)
         return MStatus::kInvalidParameter;
+    // The world matrix is the same for every point, so it is evaluated once.
+    const bool toWorld = space == MSpace::kWorld && hasPath_;
+    const host::Matrix world = toWorld ? host::worldOf(path_) : host::Matrix{};
+    std::vector<MPoint>& out = points.items();
+    out.reserve(geometry_->points.size());
     for (const host::Double3& p : geometry_->points) {
-        const host::Double3 q = host::pointInSpace(p, hasPath_ ? &path_ : nullptr, space);
-        points.append(MPoint(q[0], q[1], q[2]));
+        const host::Double3 q = toWorld ? host::transformPoint(p, world) : p;
+        out.emplace_back(q[0], q[1], q[2]);
     }
     return MStatus::kSuccess;
 }
@@ -239,9 +246,14 @@ MStatus MFnMesh::getNormals(MFloatVectorArray& normals, MSpace::Space space) con
         return MStatus::kFailure;
     if (space == MSpace::kWorld && !hasPath_)
         return MStatus::kInvalidParameter;
+    const bool toWorld = space == MSpace::kWorld && hasPath_;
+    const host::Matrix world = toWorld ? host::worldOf(path_) : host::Matrix{};
+    std::vector<MFloatVector>& out = normals.items();
+    out.reserve(geometry_->normals.size());
     for (const host::Float3& n : geometry_->normals) {
-        const host::Double3 q = host::normalInSpace(host::Double3{n[0], n[1], n[2]}, hasPath_ ? &path_ : nullptr, space);
-        normals.append(MFloatVector(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])));
+        const host::Double3 d{n[0], n[1], n[2]};
+        const host::Double3 q = toWorld ? host::transformNormal(d, world) : d;
+        out.emplace_back(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]));
     }
     return MStatus::kSuccess;
 }
@@ -252,10 +264,8 @@ MStatus MFnMesh::getNormalIds(MIntArray& normalIdCounts, MIntArray& normalIds) c
     normalIds.clear();
     if (!geometry_ || geometry_->normals.empty())
         return MStatus::kFailure;
-    for (int c : geometry_->faceCounts)
-        normalIdCounts.append(c);
-    for (int id : geometry_->normalIds)
-        normalIds.append(id);
+    normalIdCounts.items().assign(geometry_->faceCounts.begin(), geometry_->faceCounts.end());
+    normalIds.items().assign(geometry_->normalIds.begin(), geometry_->normalIds.end());
     return MStatus::kSuccess;
 }
 
@@ -265,10 +275,8 @@ MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) cons
     vertexList.clear();
     if (!geometry_)
         return MStatus::kFailure;
-    for (int c : geometry_->faceCounts)
-        vertexCount.append(c);
-    for (int v : geometry_->faceConnects)
-        vertexList.append(v);
+    vertexCount.items().assign(geometry_->faceCounts.begin(), geometry_->faceCounts.end());
+    vertexList.items().assign(geometry_->faceConnects.begin(), geometry_->faceConnects.end());
     return MStatus::kSuccess;
 }
 
@@ -293,10 +301,8 @@ MStatus MFnMesh::getUVs(MFloatArray& uArray, MFloatArray& vArray, const MString*
         return MStatus::kFailure;
     if (!isCurrentUVSet(uvSet))
         return MStatus::kInvalidParameter;
-    for (float u : geometry_->us)
-        uArray.append(u);
-    for (float v : geometry_->vs)
-        vArray.append(v);
+    uArray.items().assign(geometry_->us.begin(), geometry_->us.end());
+    vArray.items().assign(geometry_->vs.begin(), geometry_->vs.end());
     return MStatus::kSuccess;
 }
 
@@ -308,6 +314,19 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
         return MStatus::kFailure;
     if (!isCurrentUVSet(uvSet))
         return MStatus::kInvalidParameter;
+    // Commonly every corner is mapped, or none is: the lists are then copied whole.
+    const std::vector<int>& ids = geometry_->uvIds;
+    if (ids.empty()) {
+        uvCounts.items().assign(geometry_->faceCounts.size(), 0);
+        return MStatus::kSuccess;
+    }
+    if (std::none_of(ids.begin(), ids.end(), [](int id) { return id < 0; })) {
+        uvCounts.items().assign(geometry_->faceCounts.begin(), geometry_->faceCounts.end());
+        uvIds.items().assign(ids.begin(), ids.end());
+        return MStatus::kSuccess;
+    }
+    uvCounts.items().reserve(geometry_->faceCounts.size());
+    uvIds.items().reserve(ids.size());
     std::size_t corner = 0;
     for (int c : geometry_->faceCounts) {
         int assigned = 0;
@@ -360,6 +379,7 @@ MStatus MFnMesh::getConnectedShaders(unsigned int instanceNumber, MObjectArray& 
             shaders.append(MObject(group));
         }
     }
+    indices.items().reserve(geometry_->faceCounts.size());
     for (std::size_t f = 0; f < geometry_->faceCounts.size(); ++f) {
         const int slot = f < node->faceShadingGroup.size() ? node->faceShadingGroup[f] : -1;
         indices.append(slot >= 0 && static_cast<std::size_t>(slot) < remap.size() ? remap[slot] : -1);
