@@ -20,7 +20,7 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
     const std::string joints[] = {"|root|j0", "|root|j1", "|root|j2", "|root|j3"};
     skin->jointNames.assign(std::begin(joints), std::end(joints));
     skin->bindMatrices.assign(4, glm::mat4(1.0f));
-    skin->vertexWeights.reserve(points);
+    ovo::VertexWeights::Builder weights(static_cast<std::size_t>(points));
 
     auto morphs = std::make_shared<ovo::MorphTargets>();
     auto lift = std::make_shared<ovo::MorphTarget>();
@@ -32,7 +32,9 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
             mesh->texcoords.emplace_back(float(x) / float(columns), 1.0f - float(y) / float(rows));
             mesh->normals.emplace_back(0.0f, 1.0f, 0.0f);
             const float w = float(x % 8) / 8.0f;
-            skin->vertexWeights.push_back({{joints[x % 4], 1.0f - w}, {joints[(x + 1) % 4], w}});
+            const std::size_t vertex = mesh->positions.size() - 1;
+            weights.set(vertex, joints[x % 4], 1.0f - w);
+            weights.set(vertex, joints[(x + 1) % 4], w);
             lift->positions.push_back(p + glm::vec3(0.0f, 1.0f, 0.0f));
             lift->normals.emplace_back(0.0f, 1.0f, 0.0f);
             wave->positions.push_back(p + glm::vec3(0.0f, std::sin(float(x) * 0.1f), 0.0f));
@@ -42,6 +44,7 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
     morphs->targets = {lift, wave};
     morphs->weights = {0.0f, 0.0f};
     morphs->names = {"lift", "wave"};
+    skin->vertexWeights = weights.build();
     mesh->skinWeight = skin;
     mesh->morphTargets = morphs;
 

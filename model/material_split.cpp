@@ -46,6 +46,15 @@ public:
         return kept;
     }
 
+    // Skin weights the same way: the used vertices that the table holds, in source order.
+    VertexWeights copy(const VertexWeights& weights) const {
+        const auto inside = std::partition_point(used.begin(), used.end(), [&](int i) {
+            return static_cast<std::size_t>(i) < weights.size();
+        });
+        return weights.gather(static_cast<std::size_t>(inside - used.begin()),
+                              [&](std::size_t k) { return used[k]; });
+    }
+
 private:
     std::vector<int> newIndex;  // -1 everywhere between parts
     std::vector<int> used;      // source indices the last part names, ascending

@@ -5,6 +5,7 @@
 
 #include "gltf/mesh_output.h"
 #include "gltf/object_register.h"
+#include "vertex_weight_maps.h"
 #include "writer_test_support.h"
 
 namespace ovo::gltf {
@@ -173,13 +174,13 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
     auto sceneMesh = makeTriangleMesh("skinned", 1, false);
     auto weights = std::make_shared<ovo::SkinWeight>();
     weights->jointNames = {"|root", "|root|a"};
-    weights->vertexWeights = {
+    weights->vertexWeights = tarnwick_test::weightsFromMaps({
         // 0.05 each for c and d with the two 0.1 in either order: only the first four survive.
         {{"|root", 0.4f}, {"|root|a", 0.3f}, {"|root|b", 0.1f}, {"|root|c", 0.1f}, {"|root|d", 0.05f},
          {"|elsewhere", 0.9f}},
         {{"|elsewhere", 1.0f}},  // nothing known: bound wholly to the first influence
         {},                      // no influence at all: the same
-    };
+    });
     sceneMesh->skinWeight = weights;
     SkinnedFixture f(sceneMesh);
     auto mesh = f.add();
@@ -222,7 +223,7 @@ TEST(AddMeshSkinWeights, UnresolvedSkinWritesNoSkinData) {
         auto sceneMesh = makeTriangleMesh("skinned", 1, false);
         auto weights = std::make_shared<ovo::SkinWeight>();
         weights->jointNames = row.jointNames;
-        weights->vertexWeights.assign(3, {{"|root", 1.0f}});
+        weights->vertexWeights = tarnwick_test::weightsFromMaps(3, {{"|root", 1.0f}});
         sceneMesh->skinWeight = weights;
         SkinnedFixture f(sceneMesh);
         auto mesh = f.add();

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "model/mesh_preparation.h"
+#include "vertex_weight_maps.h"
 
 namespace {
 
@@ -39,7 +40,11 @@ std::shared_ptr<ovo::Mesh> randomMesh(std::mt19937& rng, int positions, int texc
     for (int i = 0; i < texcoords; ++i) mesh->texcoords.emplace_back(value(rng), value(rng));
     for (int i = 0; i < normals; ++i) mesh->normals.emplace_back(value(rng), value(rng), value(rng));
     mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
-    for (int i = 0; i < positions; ++i) mesh->skinWeight->vertexWeights.push_back({{"|j", float(i)}});
+    {
+        std::vector<tarnwick_test::WeightMap> maps;
+        for (int i = 0; i < positions; ++i) maps.push_back({{"|j", float(i)}});
+        mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(maps);
+    }
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto target = std::make_shared<ovo::MorphTarget>();
     for (int i = 0; i < positions; ++i) target->positions.emplace_back(value(rng), 0.0f, 0.0f);
@@ -78,7 +83,8 @@ TEST(UnifyVertexIndices, NumbersVerticesExactlyAsAnOrderedMapOnRandomMeshes) {
             auto mesh = randomMesh(rng, row.positions, row.texcoords, row.normals, row.faces);
             const ovo::Mesh before = *mesh;
             const auto oldTarget = *mesh->morphTargets->targets[0];
-            const auto oldWeights = mesh->skinWeight->vertexWeights;  // the mesh copy shares the skin weight
+            // the mesh copy shares the skin weight
+            const auto oldWeights = tarnwick_test::weightMaps(mesh->skinWeight->vertexWeights);
             const Reference ref = unifyWithOrderedMap(before);
 
             ASSERT_TRUE(ovo::unifyVertexIndices(mesh));
@@ -92,7 +98,7 @@ TEST(UnifyVertexIndices, NumbersVerticesExactlyAsAnOrderedMapOnRandomMeshes) {
                 ASSERT_EQ(mesh->positions[v], before.positions[pi]);
                 ASSERT_EQ(mesh->texcoords[v], ti >= 0 ? before.texcoords[ti] : glm::vec2(0.0f));
                 ASSERT_EQ(mesh->normals[v], ni >= 0 ? before.normals[ni] : glm::vec3(0, 1, 0));
-                ASSERT_EQ(mesh->skinWeight->vertexWeights[v], oldWeights[pi]);
+                ASSERT_EQ(tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, v), oldWeights[pi]);
                 ASSERT_EQ(target.positions[v], oldTarget.positions[pi]);
                 ASSERT_EQ(target.normals[v], ni >= 0 ? oldTarget.normals[ni] : glm::vec3(0, 1, 0));
             }
