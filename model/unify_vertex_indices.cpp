@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 #include "model/mesh_preparation.h"
 #include "model/vector_math.h"
@@ -34,10 +35,13 @@ struct KeyOrder {
     std::size_t vertexCount = 0;
 };
 
+// The (texcoord, normal) part of a key as one number that orders as the signed pair does.
+std::uint64_t attributeKey(int t, int n) {
+    return (std::uint64_t(std::uint32_t(t) ^ 0x80000000u) << 32) | (std::uint32_t(n) ^ 0x80000000u);
+}
+
 KeyOrder cornersInKeyOrder(const Mesh& mesh, std::size_t cornerCount) {
     const auto& P = mesh.positionIndices;
-    const auto& T = mesh.texcoordIndices;
-    const auto& N = mesh.normalIndices;
     const std::size_t positionCount = mesh.positions.size();
     const std::size_t highBucket = positionCount + 1;
     auto bucketOf = [&](int p) -> std::size_t {
@@ -57,14 +61,57 @@ KeyOrder cornersInKeyOrder(const Mesh& mesh, std::size_t cornerCount) {
     std::uint32_t* corners = order.corners.get();
     for (std::size_t c = 0; c < cornerCount; ++c) corners[end[bucketOf(P[c])]++] = static_cast<std::uint32_t>(c);
 
-    auto keyOf = [&](std::uint32_t c) { return std::make_tuple(P[c], indexAt(T, c), indexAt(N, c)); };
-    auto keyLess = [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); };
+    auto attributesOf = [&](std::uint32_t c) {
+        return attributeKey(indexAt(mesh.texcoordIndices, c), indexAt(mesh.normalIndices, c));
+    };
+    // Inside a bucket of one position the texcoord and normal indices decide; the two buckets
+    // of positions outside the list compare the whole key.
+    auto attributesLess = [&](std::uint32_t a, std::uint32_t b) { return attributesOf(a) < attributesOf(b); };
+    auto keyLess = [&](std::uint32_t a, std::uint32_t b) {
+        return P[a] != P[b] ? P[a] < P[b] : attributesOf(a) < attributesOf(b);
+    };
+    // Buckets of a few corners (the usual case: the corners around one position) are ordered
+    // on a local copy of their keys, so each key is read from the index lists once.
+    constexpr std::size_t kSmallBucket = 32;
+    std::pair<std::uint64_t, std::uint32_t> local[kSmallBucket];
     std::size_t first = 0;
     for (std::size_t b = 0; b + 1 < end.size(); ++b) {
         const std::size_t last = end[b];
-        if (last - first > 1) std::sort(corners + first, corners + last, keyLess);
+        const std::size_t count = last - first;
+        const bool outside = b == 0 || b == highBucket;
+        if (!outside && count <= kSmallBucket) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t c = corners[first + i];
+                local[i] = {attributesOf(c), c};
+            }
+            for (std::size_t i = 1; i < count; ++i) {
+                const auto value = local[i];
+                std::size_t j = i;
+                for (; j > 0 && value.first < local[j - 1].first; --j) local[j] = local[j - 1];
+                local[j] = value;
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool newKey = i == 0 || local[i].first != local[i - 1].first;
+                corners[first + i] = local[i].second | (newKey ? kFirstOfKey : 0u);
+                if (newKey) ++order.vertexCount;
+            }
+            first = last;
+            continue;
+        }
+        if (count > 1) {
+            if (outside) {
+                std::sort(corners + first, corners + last, keyLess);
+            } else {
+                std::sort(corners + first, corners + last, attributesLess);
+            }
+        }
+        std::uint64_t previous = 0;
         for (std::size_t i = first; i < last; ++i) {
-            if (i == first || keyOf(corners[i]) != keyOf(corners[i - 1] & kCornerBits)) {
+            const std::uint64_t attributes = attributesOf(corners[i]);
+            const bool newKey = i == first || attributes != previous ||
+                                (outside && P[corners[i]] != P[corners[i - 1] & kCornerBits]);
+            previous = attributes;
+            if (newKey) {
                 corners[i] |= kFirstOfKey;
                 ++order.vertexCount;
             }

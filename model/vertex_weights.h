@@ -97,8 +97,8 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t source = sourceIndex(sourceOf(i));
             if (source < size()) {
-                result.entries_.insert(result.entries_.end(), entries_.begin() + static_cast<std::ptrdiff_t>(offsets_[source]),
-                                       entries_.begin() + static_cast<std::ptrdiff_t>(offsets_[source + 1]));
+                // Runs are a few entries long: a plain loop beats a block copy per run.
+                for (std::size_t e = offsets_[source]; e < offsets_[source + 1]; ++e) result.entries_.push_back(entries_[e]);
             }
             result.offsets_[i + 1] = result.entries_.size();
         }
