@@ -27,7 +27,8 @@ std::vector<int> renumberUsed(const std::vector<int>& indices, std::size_t eleme
 // Moves the kept elements down over the removed ones, in place: a kept element never moves up.
 // Elements beyond newIndex are dropped.
 template <typename T>
-void keepUsed(std::vector<T>& list, const std::vector<int>& newIndex) {
+void keepUsed(std::vector<T>& list, const std::vector<int>& newIndex, std::size_t kept) {
+    if (kept == newIndex.size() && list.size() == newIndex.size()) return;  // all kept
     const std::size_t count = std::min(newIndex.size(), list.size());
     std::size_t write = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -40,7 +41,14 @@ void keepUsed(std::vector<T>& list, const std::vector<int>& newIndex) {
 
 // Negative entries stay as they are; entries beyond the list (never produced by
 // the readers) become -1 rather than pointing at some other element.
-void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newIndex) {
+// When every element is kept the numbering is the identity and only such entries change.
+void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newIndex, std::size_t kept) {
+    if (kept == newIndex.size()) {
+        for (int& i : indices) {
+            if (i >= 0 && static_cast<std::size_t>(i) >= newIndex.size()) i = -1;
+        }
+        return;
+    }
     for (int& i : indices) {
         if (i < 0) continue;
         i = static_cast<std::size_t>(i) < newIndex.size() ? newIndex[i] : -1;
@@ -50,16 +58,17 @@ void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newInde
 void compactPositions(Mesh& mesh) {
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.positionIndices, mesh.positions.size(), kept);
-    keepUsed(mesh.positions, newIndex);
+    keepUsed(mesh.positions, newIndex, kept);
     if (mesh.skinWeight) {
-        mesh.skinWeight->vertexWeights.keepMarked(newIndex);
+        auto& weights = mesh.skinWeight->vertexWeights;
+        if (kept != newIndex.size() || weights.size() != newIndex.size()) weights.keepMarked(newIndex);
     }
     if (mesh.morphTargets) {
         for (auto& target : mesh.morphTargets->targets) {
-            if (target) keepUsed(target->positions, newIndex);
+            if (target) keepUsed(target->positions, newIndex, kept);
         }
     }
-    applyRenumbering(mesh.positionIndices, newIndex);
+    applyRenumbering(mesh.positionIndices, newIndex, kept);
 }
 
 void compactTexcoords(Mesh& mesh) {
@@ -73,8 +82,8 @@ void compactTexcoords(Mesh& mesh) {
     }
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.texcoordIndices, mesh.texcoords.size(), kept);
-    keepUsed(mesh.texcoords, newIndex);
-    applyRenumbering(mesh.texcoordIndices, newIndex);
+    keepUsed(mesh.texcoords, newIndex, kept);
+    applyRenumbering(mesh.texcoordIndices, newIndex, kept);
 }
 
 void compactNormals(Mesh& mesh) {
@@ -85,13 +94,13 @@ void compactNormals(Mesh& mesh) {
     for (auto& n : mesh.normals) n = normalizedOrDefault(n);
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.normalIndices, mesh.normals.size(), kept);
-    keepUsed(mesh.normals, newIndex);
+    keepUsed(mesh.normals, newIndex, kept);
     if (mesh.morphTargets) {
         for (auto& target : mesh.morphTargets->targets) {
-            if (target) keepUsed(target->normals, newIndex);
+            if (target) keepUsed(target->normals, newIndex, kept);
         }
     }
-    applyRenumbering(mesh.normalIndices, newIndex);
+    applyRenumbering(mesh.normalIndices, newIndex, kept);
 }
 
 }  // namespace
