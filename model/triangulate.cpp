@@ -11,11 +11,16 @@ bool triangulate(const std::shared_ptr<Mesh>& mesh) {
 
     std::vector<std::uint8_t> newCounts;
     std::vector<int> newPositions, newNormals, newTexcoords, newMaterials;
-    newCounts.reserve(counts.size() * 2);
-    newMaterials.reserve(counts.size() * 2);
-    newPositions.reserve(mesh->positionIndices.size() * 2);
-    newNormals.reserve(mesh->normalIndices.size() * 2);
-    newTexcoords.reserve(mesh->texcoordIndices.size() * 2);
+    // Sized exactly: a face of n >= 3 corners gives n - 2 triangles.
+    std::size_t triangles = 0;
+    for (std::uint8_t n : counts) {
+        if (n >= 3) triangles += n - 2u;
+    }
+    newCounts.reserve(triangles);
+    newMaterials.reserve(triangles);
+    newPositions.reserve(triangles * 3);
+    newNormals.reserve(triangles * 3);
+    newTexcoords.reserve(triangles * 3);
 
     auto emitTriangle = [&](std::size_t a, std::size_t b, std::size_t c, int material) {
         newCounts.push_back(3);
