@@ -114,6 +114,25 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
         if (source->morphTargets) part->morphTargets = std::make_shared<MorphTargets>();
     }
 
+    // Every part's lists sized exactly before they are filled.
+    {
+        std::vector<std::size_t> faces(slotCount, 0), corners(slotCount, 0);
+        for (std::size_t face = 0; face < source->faceVertexCounts.size(); ++face) {
+            const int material = source->faceMaterialIds[face];
+            if (material < 0 || static_cast<std::size_t>(material) >= slotCount) continue;
+            ++faces[material];
+            corners[material] += source->faceVertexCounts[face];
+        }
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            Mesh& part = *parts[slot];
+            part.faceVertexCounts.reserve(faces[slot]);
+            part.faceMaterialIds.reserve(faces[slot]);
+            part.positionIndices.reserve(corners[slot]);
+            part.texcoordIndices.reserve(corners[slot]);
+            part.normalIndices.reserve(corners[slot]);
+        }
+    }
+
     std::size_t offset = 0;
     for (std::size_t face = 0; face < source->faceVertexCounts.size(); ++face) {
         const std::uint8_t count = source->faceVertexCounts[face];
