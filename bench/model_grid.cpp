@@ -5,7 +5,7 @@
 
 namespace tarnwick_bench {
 
-std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
+std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows, bool flatShaded) {
     auto mesh = std::make_shared<ovo::Mesh>();
     mesh->name = "gridShape";
     const int stride = columns + 1;
@@ -20,7 +20,7 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
     const std::string joints[] = {"|root|j0", "|root|j1", "|root|j2", "|root|j3"};
     skin->jointNames.assign(std::begin(joints), std::end(joints));
     skin->bindMatrices.assign(4, glm::mat4(1.0f));
-    skin->vertexWeights.reserve(points);
+    ovo::VertexWeights::Builder weights(static_cast<std::size_t>(points));
 
     auto morphs = std::make_shared<ovo::MorphTargets>();
     auto lift = std::make_shared<ovo::MorphTarget>();
@@ -30,18 +30,21 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
             const glm::vec3 p(float(x), 0.0f, float(y));
             mesh->positions.push_back(p);
             mesh->texcoords.emplace_back(float(x) / float(columns), 1.0f - float(y) / float(rows));
-            mesh->normals.emplace_back(0.0f, 1.0f, 0.0f);
+            if (!flatShaded) mesh->normals.emplace_back(0.0f, 1.0f, 0.0f);
             const float w = float(x % 8) / 8.0f;
-            skin->vertexWeights.push_back({{joints[x % 4], 1.0f - w}, {joints[(x + 1) % 4], w}});
+            const std::size_t vertex = mesh->positions.size() - 1;
+            weights.set(vertex, joints[x % 4], 1.0f - w);
+            weights.set(vertex, joints[(x + 1) % 4], w);
             lift->positions.push_back(p + glm::vec3(0.0f, 1.0f, 0.0f));
-            lift->normals.emplace_back(0.0f, 1.0f, 0.0f);
+            if (!flatShaded) lift->normals.emplace_back(0.0f, 1.0f, 0.0f);
             wave->positions.push_back(p + glm::vec3(0.0f, std::sin(float(x) * 0.1f), 0.0f));
-            wave->normals.emplace_back(0.0f, 1.0f, 0.0f);
+            if (!flatShaded) wave->normals.emplace_back(0.0f, 1.0f, 0.0f);
         }
     }
     morphs->targets = {lift, wave};
     morphs->weights = {0.0f, 0.0f};
     morphs->names = {"lift", "wave"};
+    skin->vertexWeights = weights.build();
     mesh->skinWeight = skin;
     mesh->morphTargets = morphs;
 
@@ -54,8 +57,16 @@ std::shared_ptr<ovo::Mesh> makeQuadGrid(int columns, int rows) {
             for (int corner : {a, a + 1, a + stride + 1, a + stride}) mesh->positionIndices.push_back(corner);
         }
     }
-    mesh->normalIndices = mesh->positionIndices;
     mesh->texcoordIndices = mesh->positionIndices;
+    if (!flatShaded) {
+        mesh->normalIndices = mesh->positionIndices;
+    } else {
+        mesh->normals.assign(quads, glm::vec3(0.0f, 1.0f, 0.0f));
+        lift->normals = mesh->normals;
+        wave->normals = mesh->normals;
+        mesh->normalIndices.reserve(quads * 4);
+        for (std::size_t q = 0; q < quads; ++q) mesh->normalIndices.insert(mesh->normalIndices.end(), 4, int(q));
+    }
     return mesh;
 }
 

@@ -10,9 +10,10 @@ namespace {
 void BM_PrepareQuadGrid(benchmark::State& state) {
     const int columns = int(state.range(0));
     const int rows = int(state.range(1));
+    const bool flat = state.range(2) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto mesh = tarnwick_bench::makeQuadGrid(columns, rows);
+        auto mesh = tarnwick_bench::makeQuadGrid(columns, rows, flat);
         state.ResumeTiming();
         ovo::triangulate(mesh);
         ovo::computeNormals(mesh);
@@ -26,19 +27,24 @@ void BM_PrepareQuadGrid(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(columns) * rows);
 }
 
+// Third argument 1: flat shaded (a normal per quad, about four vertices per position).
 BENCHMARK(BM_PrepareQuadGrid)
-    ->Args({100, 100})
-    ->Args({250, 400})
-    ->Args({1000, 1000})
+    ->Args({100, 100, 0})
+    ->Args({250, 400, 0})
+    ->Args({1000, 1000, 0})
+    ->Args({1000, 1000, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Unification alone on a triangulated grid, the one step that is not linear.
+// Unification alone on a triangulated grid, the one step that is not linear. A grid whose
+// corners name one index for all three lists keeps its numbering; the flat-shaded one (third
+// argument 1) is ordered in full.
 void BM_UnifyQuadGrid(benchmark::State& state) {
     const int columns = int(state.range(0));
     const int rows = int(state.range(1));
+    const bool flat = state.range(2) != 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto mesh = tarnwick_bench::makeQuadGrid(columns, rows);
+        auto mesh = tarnwick_bench::makeQuadGrid(columns, rows, flat);
         ovo::triangulate(mesh);
         state.ResumeTiming();
         ovo::unifyVertexIndices(mesh);
@@ -49,7 +55,13 @@ void BM_UnifyQuadGrid(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_UnifyQuadGrid)->Args({100, 100})->Args({250, 400})->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnifyQuadGrid)
+    ->Args({100, 100, 0})
+    ->Args({250, 400, 0})
+    ->Args({1000, 1000, 0})
+    ->Args({100, 100, 1})
+    ->Args({1000, 1000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

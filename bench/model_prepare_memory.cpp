@@ -1,11 +1,12 @@
 // Peak resident memory of preparing one generated grid:
-//   model_prepare_memory COLUMNS ROWS
+//   model_prepare_memory COLUMNS ROWS [flat]
 // prints the resident set after building the grid and the peak during its
 // preparation (both from getrusage), and the preparation time.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "model/mesh_preparation.h"
 #include "model_grid.h"
@@ -14,8 +15,9 @@
 using tarnwick_bench::peakKilobytes;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s COLUMNS ROWS\n", argv[0]);
+    const bool flat = argc == 4 && std::string(argv[3]) == "flat";
+    if (argc != 3 && !flat) {
+        std::fprintf(stderr, "usage: %s COLUMNS ROWS [flat]\n", argv[0]);
         return 2;
     }
     const int columns = std::atoi(argv[1]);
@@ -24,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error: COLUMNS and ROWS must be positive integers\n");
         return 2;
     }
-    auto mesh = tarnwick_bench::makeQuadGrid(columns, rows);
+    auto mesh = tarnwick_bench::makeQuadGrid(columns, rows, flat);
     const long afterBuild = peakKilobytes();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = ovo::triangulate(mesh) && ovo::computeNormals(mesh) && ovo::prepareMesh(mesh);

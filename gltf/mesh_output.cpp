@@ -209,8 +209,12 @@ std::set<const Node*> influenceJointNodes(const ObjectRegister& reg, const ovo::
         if (it != reg.nodesByName.end() && it->second->joint) nodes.insert(it->second.get());
     };
     for (const auto& path : skinWeight.jointNames) add(path);
-    for (const auto& vertexWeights : skinWeight.vertexWeights)
-        for (const auto& entry : vertexWeights) add(entry.first);
+    // Only the names some vertex has an entry for count.
+    const auto& vertexWeights = skinWeight.vertexWeights;
+    std::vector<bool> named(vertexWeights.names().size(), false);
+    for (const auto& entry : vertexWeights.entries()) named[entry.name] = true;
+    for (size_t i = 0; i < named.size(); ++i)
+        if (named[i]) add(vertexWeights.names()[i]);
     return nodes;
 }
 
@@ -266,15 +270,22 @@ void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo
     std::vector<float> weights;
     joints.reserve(skinWeight.vertexWeights.size() * kInfluencesPerVertex);
     weights.reserve(skinWeight.vertexWeights.size() * kInfluencesPerVertex);
+    // The joint slot of every influence name, looked up once; -1 where the name leads to no
+    // joint of the skin.
+    const auto& names = skinWeight.vertexWeights.names();
+    std::vector<int> slotOfName(names.size(), -1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto it = reg.nodesByName.find(names[i]);
+        if (it == reg.nodesByName.end() || !it->second->joint) continue;
+        const auto slot = slots.find(it->second.get());
+        if (slot != slots.end()) slotOfName[i] = slot->second;
+    }
     std::vector<Influence> influences;
-    for (const auto& vertexWeights : skinWeight.vertexWeights) {
+    for (size_t v = 0; v < skinWeight.vertexWeights.size(); ++v) {
         influences.clear();
-        for (const auto& [path, weight] : vertexWeights) {
-            auto it = reg.nodesByName.find(path);
-            if (it == reg.nodesByName.end() || !it->second->joint) continue;
-            const auto slot = slots.find(it->second.get());
-            if (slot == slots.end()) continue;
-            influences.emplace_back(slot->second, weight);
+        for (const auto& entry : skinWeight.vertexWeights[v]) {
+            const int slot = slotOfName[entry.name];
+            if (slot >= 0) influences.emplace_back(slot, entry.weight);
         }
         sortInfluencesByWeight(influences.begin(), influences.end());
 

@@ -95,6 +95,7 @@ bool findFirstOutputPath(const MFnSkinCluster& cluster, MDagPath& outputPath)
 void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, const MDagPath& outputPath,
                        const std::vector<std::string>& influenceNames, ovo::SkinWeight& skinWeight)
 {
+    ovo::VertexWeights::Builder builder(skinWeight.vertexWeights.size());
     for (MItGeometry geometry(meshPath); !geometry.isDone(); geometry.next()) {
         MDoubleArray weights;
         unsigned int influenceCount = 0;
@@ -102,13 +103,14 @@ void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, 
             continue;
         const int vertex = geometry.index();
         // The iterator walks the shape the mesh was read from, so a vertex beyond the mesh's
-        // positions would mean the shape changed under us; such a vertex has no map to go into.
+        // positions would mean the shape changed under us; such a vertex has no run to go into.
         if (vertex < 0 || static_cast<size_t>(vertex) >= skinWeight.vertexWeights.size()) continue;
         const unsigned int count =
             std::min({influenceCount, weights.length(), static_cast<unsigned int>(influenceNames.size())});
-        auto& vertexWeights = skinWeight.vertexWeights[static_cast<size_t>(vertex)];
-        for (unsigned int j = 0; j < count; ++j) vertexWeights[influenceNames[j]] = static_cast<float>(weights[j]);
+        for (unsigned int j = 0; j < count; ++j)
+            builder.set(static_cast<size_t>(vertex), influenceNames[j], static_cast<float>(weights[j]));
     }
+    skinWeight.vertexWeights = builder.build();
 }
 
 std::map<std::string, glm::mat4> readBindPreMatrices(const MFnSkinCluster& cluster, const MDagPathArray& influences)

@@ -24,19 +24,31 @@ std::vector<int> renumberUsed(const std::vector<int>& indices, std::size_t eleme
     return newIndex;
 }
 
+// Moves the kept elements down over the removed ones, in place: a kept element never moves up.
+// Elements beyond newIndex are dropped.
 template <typename T>
-std::vector<T> keepUsed(std::vector<T>& list, const std::vector<int>& newIndex, std::size_t keptCount) {
-    std::vector<T> kept;
-    kept.reserve(keptCount);
-    for (std::size_t i = 0; i < newIndex.size() && i < list.size(); ++i) {
-        if (newIndex[i] >= 0) kept.push_back(std::move(list[i]));
+void keepUsed(std::vector<T>& list, const std::vector<int>& newIndex, std::size_t kept) {
+    if (kept == newIndex.size() && list.size() == newIndex.size()) return;  // all kept
+    const std::size_t count = std::min(newIndex.size(), list.size());
+    std::size_t write = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (newIndex[i] < 0) continue;
+        if (write != i) list[write] = std::move(list[i]);
+        ++write;
     }
-    return kept;
+    list.resize(write);
 }
 
 // Negative entries stay as they are; entries beyond the list (never produced by
 // the readers) become -1 rather than pointing at some other element.
-void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newIndex) {
+// When every element is kept the numbering is the identity and only such entries change.
+void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newIndex, std::size_t kept) {
+    if (kept == newIndex.size()) {
+        for (int& i : indices) {
+            if (i >= 0 && static_cast<std::size_t>(i) >= newIndex.size()) i = -1;
+        }
+        return;
+    }
     for (int& i : indices) {
         if (i < 0) continue;
         i = static_cast<std::size_t>(i) < newIndex.size() ? newIndex[i] : -1;
@@ -46,16 +58,17 @@ void applyRenumbering(std::vector<int>& indices, const std::vector<int>& newInde
 void compactPositions(Mesh& mesh) {
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.positionIndices, mesh.positions.size(), kept);
-    mesh.positions = keepUsed(mesh.positions, newIndex, kept);
+    keepUsed(mesh.positions, newIndex, kept);
     if (mesh.skinWeight) {
-        mesh.skinWeight->vertexWeights = keepUsed(mesh.skinWeight->vertexWeights, newIndex, kept);
+        auto& weights = mesh.skinWeight->vertexWeights;
+        if (kept != newIndex.size() || weights.size() != newIndex.size()) weights.keepMarked(newIndex);
     }
     if (mesh.morphTargets) {
         for (auto& target : mesh.morphTargets->targets) {
-            if (target) target->positions = keepUsed(target->positions, newIndex, kept);
+            if (target) keepUsed(target->positions, newIndex, kept);
         }
     }
-    applyRenumbering(mesh.positionIndices, newIndex);
+    applyRenumbering(mesh.positionIndices, newIndex, kept);
 }
 
 void compactTexcoords(Mesh& mesh) {
@@ -69,8 +82,8 @@ void compactTexcoords(Mesh& mesh) {
     }
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.texcoordIndices, mesh.texcoords.size(), kept);
-    mesh.texcoords = keepUsed(mesh.texcoords, newIndex, kept);
-    applyRenumbering(mesh.texcoordIndices, newIndex);
+    keepUsed(mesh.texcoords, newIndex, kept);
+    applyRenumbering(mesh.texcoordIndices, newIndex, kept);
 }
 
 void compactNormals(Mesh& mesh) {
@@ -81,13 +94,13 @@ void compactNormals(Mesh& mesh) {
     for (auto& n : mesh.normals) n = normalizedOrDefault(n);
     std::size_t kept = 0;
     const auto newIndex = renumberUsed(mesh.normalIndices, mesh.normals.size(), kept);
-    mesh.normals = keepUsed(mesh.normals, newIndex, kept);
+    keepUsed(mesh.normals, newIndex, kept);
     if (mesh.morphTargets) {
         for (auto& target : mesh.morphTargets->targets) {
-            if (target) target->normals = keepUsed(target->normals, newIndex, kept);
+            if (target) keepUsed(target->normals, newIndex, kept);
         }
     }
-    applyRenumbering(mesh.normalIndices, newIndex);
+    applyRenumbering(mesh.normalIndices, newIndex, kept);
 }
 
 }  // namespace

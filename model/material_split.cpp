@@ -46,6 +46,15 @@ public:
         return kept;
     }
 
+    // Skin weights the same way: the used vertices that the table holds, in source order.
+    VertexWeights copy(const VertexWeights& weights) const {
+        const auto inside = std::partition_point(used.begin(), used.end(), [&](int i) {
+            return static_cast<std::size_t>(i) < weights.size();
+        });
+        return weights.gather(static_cast<std::size_t>(inside - used.begin()),
+                              [&](std::size_t k) { return used[k]; });
+    }
+
 private:
     std::vector<int> newIndex;  // -1 everywhere between parts
     std::vector<int> used;      // source indices the last part names, ascending
@@ -103,6 +112,25 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
         part = std::make_shared<Mesh>();
         if (source->skinWeight) part->skinWeight = std::make_shared<SkinWeight>();
         if (source->morphTargets) part->morphTargets = std::make_shared<MorphTargets>();
+    }
+
+    // Every part's lists sized exactly before they are filled.
+    {
+        std::vector<std::size_t> faces(slotCount, 0), corners(slotCount, 0);
+        for (std::size_t face = 0; face < source->faceVertexCounts.size(); ++face) {
+            const int material = source->faceMaterialIds[face];
+            if (material < 0 || static_cast<std::size_t>(material) >= slotCount) continue;
+            ++faces[material];
+            corners[material] += source->faceVertexCounts[face];
+        }
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
+            Mesh& part = *parts[slot];
+            part.faceVertexCounts.reserve(faces[slot]);
+            part.faceMaterialIds.reserve(faces[slot]);
+            part.positionIndices.reserve(corners[slot]);
+            part.texcoordIndices.reserve(corners[slot]);
+            part.normalIndices.reserve(corners[slot]);
+        }
     }
 
     std::size_t offset = 0;

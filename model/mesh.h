@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "model/vertex_weights.h"
 
 namespace ovo {
 
@@ -14,8 +15,8 @@ namespace ovo {
 class SkinWeight {
 public:
     std::string name;  // skin-cluster node name
-    // One map per mesh position: influence full path -> weight.
-    std::vector<std::map<std::string, float>> vertexWeights;
+    // One run per mesh position: influence full path -> weight, by ascending path.
+    VertexWeights vertexWeights;
     // Influence full paths; the writer finds the mesh's skin through the first one.
     std::vector<std::string> jointNames;
     // Bind pre-matrix per jointNames entry.
@@ -43,7 +44,7 @@ public:
 //  1. faceMaterialIds has one entry per face.
 //  2. each of the three index lists has one entry per corner, in face order.
 //  3. position indices are in range; normal and texcoord indices are -1 or in range.
-//  4. skinWeight->vertexWeights has one map per position; each morph target has
+//  4. skinWeight->vertexWeights has one run per position; each morph target has
 //     one position per mesh position and one normal per mesh normal.
 //  5. after preparation all faces are triangles, the three index lists are equal
 //     and every per-vertex list has one entry per vertex.

@@ -25,8 +25,6 @@ constexpr double kCancelledFraction = 1e-6;
 // give the default normal.
 std::vector<glm::vec3> areaWeightedNormals(const Mesh& mesh, const std::vector<glm::vec3>& positions) {
     std::vector<glm::vec3> sums(positions.size(), glm::vec3(0.0f));
-    std::vector<glm::dvec3> wideSums(positions.size(), glm::dvec3(0.0));
-    std::vector<double> addedLengths(positions.size(), 0.0);
     std::size_t offset = 0;
     for (std::uint8_t count : mesh.faceVertexCounts) {
         if (count >= 3) {
@@ -37,24 +35,48 @@ std::vector<glm::vec3> areaWeightedNormals(const Mesh& mesh, const std::vector<g
             sums[a] += faceNormal;
             sums[b] += faceNormal;
             sums[c] += faceNormal;
-            const glm::dvec3 pa(positions[a]);
-            const glm::dvec3 wideNormal = glm::cross(glm::dvec3(positions[b]) - pa, glm::dvec3(positions[c]) - pa);
-            const double wideLength = glm::length(wideNormal);
-            for (int p : {a, b, c}) {
-                wideSums[p] += wideNormal;
-                addedLengths[p] += wideLength;
-            }
         }
         offset += count;
     }
+    std::vector<bool> wide(positions.size(), false);
+    bool anyWide = false;
     for (std::size_t p = 0; p < sums.size(); ++p) {
         const glm::vec3& n = sums[p];
         const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (length > kNormalLengthGuard && std::isfinite(length)) {
             sums[p] = n * (1.0f / length);
         } else {
-            sums[p] = wideNormalizedOrDefault(wideSums[p], kCancelledFraction * addedLengths[p]);
+            wide[p] = true;
+            anyWide = true;
         }
+    }
+    if (!anyWide) return sums;
+
+    // The double-precision sums, made only for the positions that need them (in the same face
+    // order, so each is what summing every position would have given).
+    std::vector<glm::dvec3> wideSums(positions.size(), glm::dvec3(0.0));
+    std::vector<double> addedLengths(positions.size(), 0.0);
+    offset = 0;
+    for (std::uint8_t count : mesh.faceVertexCounts) {
+        if (count >= 3) {
+            const int a = mesh.positionIndices[offset];
+            const int b = mesh.positionIndices[offset + 1];
+            const int c = mesh.positionIndices[offset + 2];
+            if (wide[a] || wide[b] || wide[c]) {
+                const glm::dvec3 pa(positions[a]);
+                const glm::dvec3 wideNormal =
+                    glm::cross(glm::dvec3(positions[b]) - pa, glm::dvec3(positions[c]) - pa);
+                const double wideLength = glm::length(wideNormal);
+                for (int p : {a, b, c}) {
+                    wideSums[p] += wideNormal;
+                    addedLengths[p] += wideLength;
+                }
+            }
+        }
+        offset += count;
+    }
+    for (std::size_t p = 0; p < sums.size(); ++p) {
+        if (wide[p]) sums[p] = wideNormalizedOrDefault(wideSums[p], kCancelledFraction * addedLengths[p]);
     }
     return sums;
 }

@@ -7,7 +7,7 @@
 
 namespace ovo {
 
-// Each step works on the mesh in place, moves the skin weight maps and the
+// Each step works on the mesh in place, moves the skin weights and the
 // morph targets in step with positions and normals, and returns true on
 // success (false is reserved for failure; callers treat it as a failed export).
 

@@ -7,7 +7,7 @@ namespace ovo {
 // Brings every morph target and the skin weight of mesh to the sizes the mesh
 // invariants ask for: a target position or normal that is missing takes the
 // base mesh's value (no displacement), entries beyond the mesh's lists are
-// dropped, and a position without a weight map gets an empty one.
+// dropped, and a position without skin weights gets an empty run.
 void conformDeformersToMesh(Mesh& mesh);
 
 }  // namespace ovo

@@ -21,6 +21,7 @@
 #include "model/mesh.h"
 #include "model/node.h"
 #include "model/skin.h"
+#include "vertex_weight_maps.h"
 
 namespace conformance {
 
@@ -214,6 +215,7 @@ inline HumanoidScene makeHumanoidScene(const std::filesystem::path& folder, bool
             weights->jointNames.push_back(joints[j]->getPath());
             weights->bindMatrices.push_back(world[j]);
         }
+        std::vector<tarnwick_test::WeightMap> maps;
         for (const auto& p : body->getMesh()->positions) {
             std::map<std::string, float> influence;
             int below = 0;
@@ -224,8 +226,9 @@ inline HumanoidScene makeHumanoidScene(const std::filesystem::path& folder, bool
             const float t = above == below ? 0.0f : std::clamp((p.y - y0) / (y1 - y0), 0.0f, 1.0f);
             influence[joints[chain[below]]->getPath()] += 1.0f - t;
             if (t > 0.0f) influence[joints[chain[above]]->getPath()] += t;
-            weights->vertexWeights.push_back(influence);
+            maps.push_back(influence);
         }
+        weights->vertexWeights = tarnwick_test::weightsFromMaps(maps);
         body->getMesh()->skinWeight = weights;
         for (std::size_t j = 0; j < joints.size(); ++j) {
             sceneSkin->joints.push_back(joints[j]);

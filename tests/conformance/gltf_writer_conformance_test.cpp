@@ -21,6 +21,7 @@
 #include "model/scene.h"
 #include "run_command.h"
 #include "test_folder.h"
+#include "vertex_weight_maps.h"
 
 namespace fs = std::filesystem;
 
@@ -213,6 +214,7 @@ void addSkinnedStrip(ovo::Node& root) {
     auto weights = std::make_shared<ovo::SkinWeight>();
     weights->name = "skinCluster1";
     weights->jointNames = {"|hip", "|hip|spine", "|hip|spine|head"};
+    std::vector<tarnwick_test::WeightMap> maps;
     for (const auto& p : mesh->positions) {
         std::map<std::string, float> influences;
         const float h = p.y / 2.0f;  // 0 at the hip, 1 at the spine, 2 at the head
@@ -223,8 +225,9 @@ void addSkinnedStrip(ovo::Node& root) {
             influences["|hip|spine"] = 2.0f - h;
             influences["|hip|spine|head"] = h - 1.0f;
         }
-        weights->vertexWeights.push_back(influences);
+        maps.push_back(influences);
     }
+    weights->vertexWeights = tarnwick_test::weightsFromMaps(maps);
     mesh->skinWeight = weights;
     auto strip = node("strip", "|strip");
     strip->setMesh(mesh);

@@ -16,6 +16,7 @@
 
 #include "gltf/gltf_writer.h"
 #include "gltf/object_register.h"
+#include "vertex_weight_maps.h"
 #include "writer_test_support.h"
 
 namespace ovo::gltf {
@@ -293,7 +294,7 @@ TEST(WriteGltf, DracoPrimitiveNamesItsStreamAndFixedIds) {
             root->addSkin(skin);
             auto weights = std::make_shared<ovo::SkinWeight>();
             weights->jointNames = {"|joint"};
-            weights->vertexWeights.assign(meshNode->getMesh()->positions.size(), {{"|joint", 1.0f}});
+            weights->vertexWeights = tarnwick_test::weightsFromMaps(meshNode->getMesh()->positions.size(), {{"|joint", 1.0f}});
             meshNode->getMesh()->skinWeight = weights;
         }
         Written w(root, options({{"output_buffer", 1}}));
@@ -360,7 +361,7 @@ std::shared_ptr<ovo::Node> skinnedAnimatedScene() {
     root->addSkin(skin);
     auto weights = std::make_shared<ovo::SkinWeight>();
     weights->jointNames = {"|hip|leg"};
-    weights->vertexWeights.assign(6, {{"|hip|leg", 1.0f}});
+    weights->vertexWeights = tarnwick_test::weightsFromMaps(6, {{"|hip|leg", 1.0f}});
     root->getChildren()[0]->getMesh()->skinWeight = weights;
 
     auto keys = std::make_shared<ovo::AnimationCurve>();
@@ -428,7 +429,7 @@ TEST(WriteGltf, SkinWithoutJointsIsLeftOutAndLaterSkinsRenumbered) {
     root->addSkin(skin);
     auto weights = std::make_shared<ovo::SkinWeight>();
     weights->jointNames = {"|j"};
-    weights->vertexWeights.assign(6, {{"|j", 1.0f}});
+    weights->vertexWeights = tarnwick_test::weightsFromMaps(6, {{"|j", 1.0f}});
     root->getChildren()[0]->getMesh()->skinWeight = weights;
 
     Written w(root, options());

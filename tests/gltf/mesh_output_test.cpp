@@ -1,10 +1,14 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "gltf/mesh_output.h"
 #include "gltf/object_register.h"
+#include "vertex_weight_maps.h"
 #include "writer_test_support.h"
 
 namespace ovo::gltf {
@@ -173,13 +177,13 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
     auto sceneMesh = makeTriangleMesh("skinned", 1, false);
     auto weights = std::make_shared<ovo::SkinWeight>();
     weights->jointNames = {"|root", "|root|a"};
-    weights->vertexWeights = {
+    weights->vertexWeights = tarnwick_test::weightsFromMaps({
         // 0.05 each for c and d with the two 0.1 in either order: only the first four survive.
         {{"|root", 0.4f}, {"|root|a", 0.3f}, {"|root|b", 0.1f}, {"|root|c", 0.1f}, {"|root|d", 0.05f},
          {"|elsewhere", 0.9f}},
         {{"|elsewhere", 1.0f}},  // nothing known: bound wholly to the first influence
         {},                      // no influence at all: the same
-    };
+    });
     sceneMesh->skinWeight = weights;
     SkinnedFixture f(sceneMesh);
     auto mesh = f.add();
@@ -213,6 +217,55 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
     }
 }
 
+// The four influences kept per vertex and their order, from weights set in an order other than
+// the names' (as a skin cluster lists its influences): ties among equal weights go by name, a
+// later weight for a name replaces the earlier one, zero weights stay after the others, and a
+// not-a-number weight or no weight at all binds the vertex to the first influence.
+TEST(AddMeshSkinWeights, KeptInfluencesFollowTheWeightsThenTheNames) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto factor = [](float sum) { return static_cast<float>(1.0 / static_cast<double>(sum)); };
+    const struct Row {
+        const char* what;
+        std::vector<std::pair<std::string, float>> set;  // in this order
+        std::vector<uint16_t> joints;
+        std::vector<float> weights;
+    } rows[] = {
+        {"equal weights",
+         {{"|root|d", 0.25f}, {"|root|c", 0.25f}, {"|root|b", 0.25f}, {"|root|a", 0.25f}, {"|root", 0.25f}},
+         {0, 1, 2, 3},
+         {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"a name set twice",
+         {{"|root|a", 0.9f}, {"|root|b", 0.3f}, {"|root|a", 0.1f}},
+         {2, 1, 0, 0},
+         {0.3f * factor(0.4f), 0.1f * factor(0.4f), 0.0f, 0.0f}},
+        {"a zero weight", {{"|root|b", 1.0f}, {"|root|a", 0.0f}}, {2, 1, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"a NaN weight", {{"|root|a", nan}, {"|root|b", 0.5f}}, {4, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"no weight", {}, {4, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"a name of no joint", {{"|elsewhere", 0.9f}, {"|root|c", 0.5f}}, {3, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto sceneMesh = makeTriangleMesh("skinned", 1, false);
+        auto weights = std::make_shared<ovo::SkinWeight>();
+        weights->jointNames = {"|root|d"};  // joint 4 takes the unweighted vertices
+        ovo::VertexWeights::Builder builder(sceneMesh->positions.size());
+        for (size_t v = 0; v < sceneMesh->positions.size(); ++v)
+            for (const auto& [name, weight] : row.set) builder.set(v, name, weight);
+        weights->vertexWeights = builder.build();
+        sceneMesh->skinWeight = weights;
+        SkinnedFixture f(sceneMesh);
+        auto mesh = f.add();
+        ASSERT_TRUE(mesh->getAttribute("JOINTS_0") && mesh->getAttribute("WEIGHTS_0"));
+        const auto jointValues = f.viewValues<uint16_t>(mesh->getAttribute("JOINTS_0"));
+        const auto weightValues = f.viewValues<float>(mesh->getAttribute("WEIGHTS_0"));
+        ASSERT_EQ(jointValues.size(), 4 * sceneMesh->positions.size());
+        for (size_t i = 0; i < jointValues.size(); ++i) {
+            EXPECT_EQ(jointValues[i], row.joints[i % 4]) << i;
+            EXPECT_EQ(weightValues[i], row.weights[i % 4]) << i;
+        }
+    }
+}
+
 TEST(AddMeshSkinWeights, UnresolvedSkinWritesNoSkinData) {
     const struct {
         const char* name;
@@ -222,7 +275,7 @@ TEST(AddMeshSkinWeights, UnresolvedSkinWritesNoSkinData) {
         auto sceneMesh = makeTriangleMesh("skinned", 1, false);
         auto weights = std::make_shared<ovo::SkinWeight>();
         weights->jointNames = row.jointNames;
-        weights->vertexWeights.assign(3, {{"|root", 1.0f}});
+        weights->vertexWeights = tarnwick_test::weightsFromMaps(3, {{"|root", 1.0f}});
         sceneMesh->skinWeight = weights;
         SkinnedFixture f(sceneMesh);
         auto mesh = f.add();

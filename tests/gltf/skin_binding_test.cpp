@@ -14,6 +14,7 @@
 #include "gltf/object_register.h"
 #include "gltf/write_error.h"
 #include "model/skin.h"
+#include "vertex_weight_maps.h"
 #include "writer_test_support.h"
 
 namespace ovo::gltf {
@@ -70,7 +71,7 @@ std::shared_ptr<ovo::Mesh> meshWeighted(const std::vector<std::string>& jointNam
     auto mesh = makeTriangleMesh("mShape", 1, false);
     auto skinWeight = std::make_shared<ovo::SkinWeight>();
     skinWeight->jointNames = jointNames;
-    skinWeight->vertexWeights = vertexWeights;
+    skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(vertexWeights);
     mesh->skinWeight = skinWeight;
     return mesh;
 }

@@ -14,6 +14,7 @@
 #include "maya/mesh_reader.h"
 #include "mesh_test_scene.h"
 #include "model/mesh.h"
+#include "vertex_weight_maps.h"
 
 namespace {
 
@@ -259,9 +260,9 @@ TEST_F(DeformerReader, JointNamesComeByLengthThenNameAndEveryInfluenceHasAWeight
     EXPECT_EQ(skin.jointNames, (std::vector<std::string>{"|root", "|root|spine", "|root|spine|chest"}));
     ASSERT_EQ(skin.vertexWeights.size(), 4u);
     const std::map<std::string, float> first{{"|root", 0.0f}, {"|root|spine", 0.5f}, {"|root|spine|chest", 0.5f}};
-    EXPECT_EQ(skin.vertexWeights[0], first);
-    EXPECT_FLOAT_EQ(skin.vertexWeights[2].at("|root|spine|chest"), 0.25f);
-    EXPECT_FLOAT_EQ(skin.vertexWeights[3].at("|root|spine|chest"), 1.0f);
+    EXPECT_EQ(tarnwick_test::weightMap(skin.vertexWeights, 0), first);
+    EXPECT_FLOAT_EQ(tarnwick_test::weightMap(skin.vertexWeights, 2).at("|root|spine|chest"), 0.25f);
+    EXPECT_FLOAT_EQ(tarnwick_test::weightMap(skin.vertexWeights, 3).at("|root|spine|chest"), 1.0f);
 
     // Bind pre-matrices: the inverse world matrices at bind time, translation in column 3 and,
     // like the positions and the joints' translations, in the interface unit (here metres).
@@ -329,8 +330,8 @@ TEST_F(DeformerReader, VerticesBeyondTheMeshPositionsArePassedOver)
     mesh = createSkinWeight(mesh, dagPath("bodyShape"));
     ASSERT_TRUE(mesh->skinWeight);
     ASSERT_EQ(mesh->skinWeight->vertexWeights.size(), 2u);
-    EXPECT_FLOAT_EQ(mesh->skinWeight->vertexWeights[0].at("|joint1"), 0.1f);
-    EXPECT_FLOAT_EQ(mesh->skinWeight->vertexWeights[1].at("|joint1"), 0.2f);
+    EXPECT_FLOAT_EQ(tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, 0).at("|joint1"), 0.1f);
+    EXPECT_FLOAT_EQ(tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, 1).at("|joint1"), 0.2f);
     EXPECT_EQ(mesh->skinWeight->jointNames, std::vector<std::string>{"|joint1"});
 }
 
@@ -348,7 +349,7 @@ TEST_F(DeformerReader, ClusterWithoutOutputConnectionGivesNamedEmptySkinWeight)
     EXPECT_TRUE(mesh->skinWeight->jointNames.empty());
     EXPECT_TRUE(mesh->skinWeight->bindMatrices.empty());
     ASSERT_EQ(mesh->skinWeight->vertexWeights.size(), 4u);
-    for (const auto& weights : mesh->skinWeight->vertexWeights) EXPECT_TRUE(weights.empty());
+    for (std::size_t v = 0; v < 4; ++v) EXPECT_TRUE(mesh->skinWeight->vertexWeights[v].empty());
 }
 
 }  // namespace

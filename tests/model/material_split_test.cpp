@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "mesh_fixtures.h"
+#include "vertex_weight_maps.h"
 #include "model/material.h"
 #include "model/material_split.h"
 #include "model/mesh_bound.h"
@@ -30,7 +31,7 @@ std::shared_ptr<ovo::Node> planeNode(const std::vector<int>& materialIds, int sl
     mesh->skinWeight->name = "skinCluster1";
     mesh->skinWeight->jointNames = {"|root"};
     mesh->skinWeight->bindMatrices = {glm::mat4(1.0f)};
-    for (int i = 0; i < 6; ++i) mesh->skinWeight->vertexWeights.push_back({{"|root", 1.0f}});
+    mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(6, {{"|root", 1.0f}});
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto target = std::make_shared<ovo::MorphTarget>();
     target->positions = mesh->positions;
@@ -195,7 +196,11 @@ TEST(SplitByMaterial, PartsPrepareExactlyAsWholeCopiesWould) {
         mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
         mesh->skinWeight->jointNames = {"|a", "|b"};
         mesh->skinWeight->bindMatrices = {glm::mat4(1.0f), glm::mat4(2.0f)};
-        for (int i = 0; i < positions; ++i) mesh->skinWeight->vertexWeights.push_back({{"|a", next(10) / 10.0f}});
+        {
+            std::vector<tarnwick_test::WeightMap> maps;
+            for (int i = 0; i < positions; ++i) maps.push_back({{"|a", next(10) / 10.0f}});
+            mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(maps);
+        }
         mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
         auto target = std::make_shared<ovo::MorphTarget>();
         for (int i = 0; i < positions; ++i) target->positions.emplace_back(next(100), 0, 0);
@@ -263,7 +268,8 @@ TEST(SplitByMaterial, PartsPrepareExactlyAsWholeCopiesWould) {
             EXPECT_EQ(got->positions, expected->positions);
             EXPECT_EQ(got->texcoords, expected->texcoords);
             EXPECT_EQ(got->normals, expected->normals);
-            EXPECT_EQ(got->skinWeight->vertexWeights, expected->skinWeight->vertexWeights);
+            EXPECT_EQ(tarnwick_test::weightMaps(got->skinWeight->vertexWeights),
+                      tarnwick_test::weightMaps(expected->skinWeight->vertexWeights));
             EXPECT_EQ(got->skinWeight->bindMatrices, expected->skinWeight->bindMatrices);
             ASSERT_EQ(got->morphTargets->targets.size(), 2u);
             for (std::size_t t = 0; t < 2; ++t) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "mesh_fixtures.h"
+#include "vertex_weight_maps.h"
 #include "model/mesh_preparation.h"
 
 namespace {
@@ -145,7 +146,11 @@ TEST(ComputeNormals, MorphTargetsGetTheNormalsOfTheirOwnShape) {
 TEST(CompactMesh, RemovesUnusedPositionsWithTheirWeightsAndTargetEntries) {
     auto mesh = makeMesh({{0, 2, 3}}, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}});
     mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
-    for (int i = 0; i < 4; ++i) mesh->skinWeight->vertexWeights.push_back({{"|j" + std::to_string(i), 1.0f}});
+    {
+        std::vector<tarnwick_test::WeightMap> maps;
+        for (int i = 0; i < 4; ++i) maps.push_back({{"|j" + std::to_string(i), 1.0f}});
+        mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(maps);
+    }
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto target = std::make_shared<ovo::MorphTarget>();
     target->positions = {{10, 0, 0}, {11, 0, 0}, {12, 0, 0}, {13, 0, 0}};
@@ -155,7 +160,7 @@ TEST(CompactMesh, RemovesUnusedPositionsWithTheirWeightsAndTargetEntries) {
     EXPECT_EQ(mesh->positions, (std::vector<glm::vec3>{{0, 0, 0}, {2, 2, 2}, {3, 3, 3}}));
     EXPECT_EQ(mesh->positionIndices, (std::vector<int>{0, 1, 2}));
     ASSERT_EQ(mesh->skinWeight->vertexWeights.size(), 3u);
-    EXPECT_EQ(mesh->skinWeight->vertexWeights[1].count("|j2"), 1u);
+    EXPECT_EQ(tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, 1).count("|j2"), 1u);
     EXPECT_EQ(target->positions, (std::vector<glm::vec3>{{10, 0, 0}, {12, 0, 0}, {13, 0, 0}}));
 }
 
@@ -217,7 +222,7 @@ TEST(CompactMesh, TargetNormalsFollowTheKeptNormals) {
 TEST(CompactMesh, ShortTargetsAndWeightListsAreFilledFromTheBase) {
     auto mesh = makeMesh({{0, 1, 2}}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
-    mesh->skinWeight->vertexWeights = {{{"|j", 1.0f}}};
+    mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps({{{"|j", 1.0f}}});
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto target = std::make_shared<ovo::MorphTarget>();
     target->positions = {{0, 0, 7}};
@@ -281,7 +286,7 @@ TEST(UnifyVertexIndices, WeightsAndNewTargetObjectsFollowTheVertices) {
     mesh->normalIndices = {0, 0, 0, 0, 0, 0};
     mesh->texcoordIndices = {-1, -1, -1, -1, -1, -1};
     mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
-    mesh->skinWeight->vertexWeights = {{{"|a", 1.0f}}, {{"|b", 1.0f}}, {{"|c", 1.0f}}};
+    mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps({{{"|a", 1.0f}}, {{"|b", 1.0f}}, {{"|c", 1.0f}}});
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto old = std::make_shared<ovo::MorphTarget>();
     old->positions = {{0, 0, 9}, {1, 0, 9}, {0, 1, 9}};
@@ -293,7 +298,7 @@ TEST(UnifyVertexIndices, WeightsAndNewTargetObjectsFollowTheVertices) {
     ASSERT_TRUE(ovo::unifyVertexIndices(mesh));
     EXPECT_EQ(mesh->positionIndices, (std::vector<int>{2, 1, 0, 0, 1, 2}));
     EXPECT_EQ(mesh->texcoords, (std::vector<glm::vec2>(3, glm::vec2(0.0f))));
-    EXPECT_EQ(mesh->skinWeight->vertexWeights[2].count("|c"), 1u);
+    EXPECT_EQ(tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, 2).count("|c"), 1u);
     ASSERT_EQ(mesh->morphTargets->targets.size(), 1u);
     const auto& target = mesh->morphTargets->targets[0];
     EXPECT_NE(target, old);
@@ -339,7 +344,11 @@ std::shared_ptr<ovo::Mesh> skinnedMorphedQuadPair() {
     mesh->texcoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     mesh->texcoordIndices = {0, 1, 2, 3, -1, -1, -1, -1};
     mesh->skinWeight = std::make_shared<ovo::SkinWeight>();
-    for (int i = 0; i < 7; ++i) mesh->skinWeight->vertexWeights.push_back({{"|j", float(i)}});
+    {
+        std::vector<tarnwick_test::WeightMap> maps;
+        for (int i = 0; i < 7; ++i) maps.push_back({{"|j", float(i)}});
+        mesh->skinWeight->vertexWeights = tarnwick_test::weightsFromMaps(maps);
+    }
     mesh->morphTargets = std::make_shared<ovo::MorphTargets>();
     auto target = std::make_shared<ovo::MorphTarget>();
     for (const auto& p : mesh->positions) target->positions.push_back(p + glm::vec3(0, 0, 1));
@@ -376,7 +385,7 @@ TEST(PrepareMesh, LeavesOneIndexListAndScaledNormalsWithDeformersInStep) {
     // The unused position is gone; positions 1 and 2 are split by corners with and without texcoords.
     EXPECT_EQ(mesh->positions.size(), 8u);
     for (std::size_t v = 0; v < mesh->positions.size(); ++v) {
-        const float weight = mesh->skinWeight->vertexWeights[v].at("|j");
+        const float weight = tarnwick_test::weightMap(mesh->skinWeight->vertexWeights, v).at("|j");
         // Each position carries the weight map it had, so the weight names the source position.
         EXPECT_EQ(mesh->positions[v], source->positions[int(weight)]);
         EXPECT_EQ(mesh->morphTargets->targets[0]->positions[v], mesh->positions[v] + glm::vec3(0, 0, 1));
