@@ -13,6 +13,7 @@
 #include "gltf/write_error.h"
 #include "model/skin.h"
 #include "platform/work_pool.h"
+#include "vertex_weight_maps.h"
 #include "writer_test_support.h"
 
 namespace ovo::gltf {
@@ -30,8 +31,8 @@ std::shared_ptr<ovo::Mesh> meshOf(Kind kind, int index)
     if (kind == Kind::Skinned || kind == Kind::SeveralSkins) {
         auto weights = std::make_shared<ovo::SkinWeight>();
         weights->jointNames = {"|rig|A", kind == Kind::Skinned ? "|rig|A|a1" : "|rig|B"};
-        for (size_t v = 0; v < mesh->positions.size(); ++v)
-            weights->vertexWeights.push_back({{weights->jointNames[0], 0.75f}, {weights->jointNames[1], 0.25f}});
+        weights->vertexWeights = tarnwick_test::weightsFromMaps(
+            mesh->positions.size(), {{weights->jointNames[0], 0.75f}, {weights->jointNames[1], 0.25f}});
         mesh->skinWeight = weights;
     }
     if (kind == Kind::Morphed) {
