@@ -18,6 +18,8 @@ constexpr int kFormatVersion = 1;
 
 std::string at(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
 
+}  // namespace
+
 LinearUnit unitNamed(const std::string& name, const std::string& place)
 {
     static const NamedChoice<LinearUnit> units[] = {
@@ -27,6 +29,8 @@ LinearUnit unitNamed(const std::string& name, const std::string& place)
     };
     return choiceNamed(units, name, "unit", place);
 }
+
+namespace {
 
 AttributeType attributeTypeNamed(const std::string& name, const std::string& place)
 {
@@ -38,6 +42,8 @@ AttributeType attributeTypeNamed(const std::string& name, const std::string& pla
     return choiceNamed(types, name, "attribute type", place);
 }
 
+}  // namespace
+
 bool isKnownType(const std::string& type)
 {
     static const std::vector<std::string> types = knownNodeTypes();
@@ -46,19 +52,20 @@ bool isKnownType(const std::string& type)
     return false;
 }
 
-void addAttributes(const NodePtr& node, const JsonValue& list, const std::string& place)
+template <typename V>
+void addAttributes(const NodePtr& node, const V& list, const std::string& place)
 {
-    const JsonArray& entries = asArray(list, place);
+    const auto& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
-        const JsonObject& entry = asObject(entries[i], here);
+        const auto& entry = asObject(entries[i], here);
         checkKeys(entry, {"name", "type", "parent", "array"}, here);
         const std::string name = asString(required(entry, "name", here), here + ".name");
         const AttributeType type = attributeTypeNamed(asString(required(entry, "type", here), here + ".type"), here + ".type");
         std::string parent;
-        if (const JsonValue* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
+        if (const auto* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
         bool array = false;
-        if (const JsonValue* a = member(entry, "array")) array = asBool(*a, here + ".array");
+        if (const auto* a = member(entry, "array")) array = asBool(*a, here + ".array");
         try {
             node->addAttribute(name, type, parent, array);
         } catch (const SceneError& error) {
@@ -66,6 +73,57 @@ void addAttributes(const NodePtr& node, const JsonValue& list, const std::string
         }
     }
 }
+
+template void addAttributes(const NodePtr&, const JsonValue&, const std::string&);
+template void addAttributes(const NodePtr&, const QuickValue&, const std::string&);
+
+template <typename V>
+void readConnection(const V& value, size_t index, const std::string& place)
+{
+    const std::string here = at(place, index);
+    const auto& pair = asArray(value, here);
+    if (pair.size() != 2)
+        fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
+                        " entries");
+    const std::string source = asString(pair[0], here + "[0]");
+    const std::string destination = asString(pair[1], here + "[1]");
+    PlugRef from, to;
+    try {
+        from = plug(source);
+    } catch (const SceneError& error) {
+        fault(here + "[0]", error.what());
+    }
+    try {
+        to = plug(destination);
+    } catch (const SceneError& error) {
+        fault(here + "[1]", error.what());
+    }
+    try {
+        currentScene().connect(from, to);
+    } catch (const SceneError& error) {
+        fault(here, error.what());
+    }
+}
+
+template void readConnection(const JsonValue&, size_t, const std::string&);
+template void readConnection(const QuickValue&, size_t, const std::string&);
+
+template <typename V>
+void readSelection(const V& list, const std::string& place)
+{
+    const auto& entries = asArray(list, place);
+    std::vector<NodePtr> nodes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        nodes.push_back(namedNode(asString(entries[i], here), here, "selected node"));
+    }
+    select(nodes);
+}
+
+template void readSelection(const JsonValue&, const std::string&);
+template void readSelection(const QuickValue&, const std::string&);
+
+namespace {
 
 void readNodes(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
@@ -106,45 +164,12 @@ void readNodes(const JsonValue& list, const std::string& place, const LoadContex
     }
 }
 
-void readConnections(const JsonValue& list, const std::string& place)
+// Each entry of a section list, read by one of the per-entry readers.
+template <typename Read>
+void readEach(const JsonValue& list, const std::string& place, Read read)
 {
     const JsonArray& entries = asArray(list, place);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string here = at(place, i);
-        const JsonArray& pair = asArray(entries[i], here);
-        if (pair.size() != 2)
-            fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
-                            " entries");
-        const std::string source = asString(pair[0], here + "[0]");
-        const std::string destination = asString(pair[1], here + "[1]");
-        PlugRef from, to;
-        try {
-            from = plug(source);
-        } catch (const SceneError& error) {
-            fault(here + "[0]", error.what());
-        }
-        try {
-            to = plug(destination);
-        } catch (const SceneError& error) {
-            fault(here + "[1]", error.what());
-        }
-        try {
-            currentScene().connect(from, to);
-        } catch (const SceneError& error) {
-            fault(here, error.what());
-        }
-    }
-}
-
-void readSelection(const JsonValue& list, const std::string& place)
-{
-    const JsonArray& entries = asArray(list, place);
-    std::vector<NodePtr> nodes;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string here = at(place, i);
-        nodes.push_back(namedNode(asString(entries[i], here), here, "selected node"));
-    }
-    select(nodes);
+    for (size_t i = 0; i < entries.size(); ++i) read(entries[i], i);
 }
 
 void readScene(const JsonValue& document, const LoadContext& context)
@@ -169,11 +194,17 @@ void readScene(const JsonValue& document, const LoadContext& context)
     if (const JsonValue* time = member(root, "currentTime")) scene.currentTime = asNumber(*time, "currentTime");
 
     if (const JsonValue* v = member(root, "nodes")) readNodes(*v, "nodes", context);
-    if (const JsonValue* v = member(root, "connections")) readConnections(*v, "connections");
-    if (const JsonValue* v = member(root, "shadingAssignments")) readShadingAssignments(*v, "shadingAssignments");
-    if (const JsonValue* v = member(root, "skinClusters")) readSkinClusters(*v, "skinClusters", context);
-    if (const JsonValue* v = member(root, "blendShapes")) readBlendShapes(*v, "blendShapes", context);
-    if (const JsonValue* v = member(root, "animCurves")) readAnimCurves(*v, "animCurves", context);
+    if (const JsonValue* v = member(root, "connections"))
+        readEach(*v, "connections", [&](const JsonValue& e, size_t i) { readConnection(e, i, "connections"); });
+    if (const JsonValue* v = member(root, "shadingAssignments"))
+        readEach(*v, "shadingAssignments",
+                 [&](const JsonValue& e, size_t i) { readShadingAssignment(e, i, "shadingAssignments"); });
+    if (const JsonValue* v = member(root, "skinClusters"))
+        readEach(*v, "skinClusters", [&](const JsonValue& e, size_t i) { readSkinCluster(e, i, "skinClusters", context); });
+    if (const JsonValue* v = member(root, "blendShapes"))
+        readEach(*v, "blendShapes", [&](const JsonValue& e, size_t i) { readBlendShape(e, i, "blendShapes", context); });
+    if (const JsonValue* v = member(root, "animCurves"))
+        readEach(*v, "animCurves", [&](const JsonValue& e, size_t i) { readAnimCurve(e, i, "animCurves", context); });
     if (const JsonValue* v = member(root, "selection")) readSelection(*v, "selection");
 }
 
@@ -221,7 +252,8 @@ constexpr double kReadShare = 0.3;
 constexpr double kParsedAt = 0.5;
 
 bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileName, const std::string& baseFolder,
-                    std::string* error, const LoadProgress& progress = nullptr)
+                    std::string* error, const LoadProgress& progress = nullptr,
+                    SceneTextReading reading = SceneTextReading::QuickThenFull)
 {
     resetScene();
     auto failWith = [&](const std::string& line) {
@@ -229,6 +261,28 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
         if (error) *error = line;
         return false;
     };
+    const std::string stopped = fileName + ": loading was stopped";
+    // Never told less than before: when the quick reading gives up, the full one starts over.
+    double told = 0.0;
+    LoadProgress rising;
+    if (progress) rising = [&](double fraction) { return progress(told = std::max(told, fraction)); };
+
+    if (reading != SceneTextReading::FullOnly) {
+        LoadContext context;
+        context.baseFolder = baseFolder;
+        if (rising) context.nodeProgress = [&](double part) { return rising(kParsedAt + (1.0 - kParsedAt) * part); };
+        try {
+            if (rising && !rising(kParsedAt)) throw LoadStopped();
+            if (readSceneQuickly(std::string_view(text.data(), text.size()), context)) {
+                if (rising && !rising(1.0)) throw LoadStopped();
+                return true;
+            }
+        } catch (const LoadStopped&) {
+            return failWith(stopped);
+        }
+        if (reading == SceneTextReading::QuickOnly) return failWith(fileName + ": not taken by the quick reading");
+        resetScene();
+    }
 
     // Text nested too deeply is refused before any parser recurses into it.
     if (const int line = lineOfTooDeepNesting(std::string_view(text.data(), text.size()), kMaxJsonNesting)) {
@@ -241,15 +295,14 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
     simdjson::error_code code = parser.allocate(text.size(), kMaxJsonNesting + 1);
     if (!code) code = parser.parse(text).get(document);
     if (code) return failWith(badJsonLine(fileName, text.data(), text.size(), code));
-    const std::string stopped = fileName + ": loading was stopped";
-    if (progress && !progress(kParsedAt)) return failWith(stopped);
+    if (rising && !rising(kParsedAt)) return failWith(stopped);
 
     LoadContext context;
     context.baseFolder = baseFolder;
-    if (progress) context.nodeProgress = [&](double part) { return progress(kParsedAt + (1.0 - kParsedAt) * part); };
+    if (rising) context.nodeProgress = [&](double part) { return rising(kParsedAt + (1.0 - kParsedAt) * part); };
     try {
         readScene(JsonValue(document), context);
-        if (progress && !progress(1.0)) throw LoadStopped();
+        if (rising && !rising(1.0)) throw LoadStopped();
     } catch (const LoadStopped&) {
         return failWith(stopped);
     } catch (const SceneFileFault& problem) {
@@ -267,8 +320,14 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
 bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
                    std::string* error)
 {
+    return loadSceneTextWith(SceneTextReading::QuickThenFull, text, fileName, baseFolder, error);
+}
+
+bool loadSceneTextWith(SceneTextReading reading, const std::string& text, const std::string& fileName,
+                       const std::string& baseFolder, std::string* error)
+{
     const simdjson::padded_string padded(text);
-    return loadPaddedText(padded, fileName, baseFolder, error);
+    return loadPaddedText(padded, fileName, baseFolder, error, nullptr, reading);
 }
 
 bool loadSceneFile(const std::string& path, std::string* error, const LoadProgress& progress)
