@@ -1,9 +1,14 @@
 // Loads a scene file (docs/scene-format.md) into the current scene.
 #include "host/scene_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include <picojson.h>
 
@@ -315,6 +320,44 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
     return true;
 }
 
+// A file's text with the parser's padding (zeros) after it. A large text is given memory that
+// may take huge pages: read into ordinary pages, a 50 MB file costs some twelve thousand page
+// faults, a good part of its load.
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { std::free(data_); }
+
+    void allocate(size_t size)
+    {
+        constexpr size_t kHugePage = 2u << 20;
+        std::free(data_);
+        size_ = size;
+        capacity_ = size + simdjson::SIMDJSON_PADDING;
+        if (capacity_ >= 2 * kHugePage) {
+            capacity_ = (capacity_ + kHugePage - 1) / kHugePage * kHugePage;
+            data_ = static_cast<char*>(std::aligned_alloc(kHugePage, capacity_));
+#ifdef MADV_HUGEPAGE
+            if (data_) madvise(data_, capacity_, MADV_HUGEPAGE);
+#endif
+        } else {
+            data_ = static_cast<char*>(std::malloc(capacity_));
+        }
+        if (!data_) throw std::bad_alloc();
+        std::memset(data_ + size_, 0, capacity_ - size_);
+    }
+
+    char* data() { return data_; }
+    simdjson::padded_string_view view() const { return simdjson::padded_string_view(data_, size_, capacity_); }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 }  // namespace
 
 bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
@@ -346,13 +389,13 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
     }
     // A regular file is read straight into the parser's padded buffer: one copy of the text. A
     // pipe or other stream of unknown length is read whole first.
-    simdjson::padded_string text;
+    TextBuffer text;
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::is_regular_file(std::filesystem::path(path), sizeError)
                                     ? std::filesystem::file_size(std::filesystem::path(path), sizeError)
                                     : static_cast<std::uintmax_t>(-1);
     if (!sizeError && size != static_cast<std::uintmax_t>(-1)) {
-        text = simdjson::padded_string(static_cast<size_t>(size));
+        text.allocate(static_cast<size_t>(size));
         // In pieces, so that a large file shows its progress and can be stopped while it is read.
         constexpr std::uintmax_t kPiece = 4u << 20;
         for (std::uintmax_t done = 0; done < size;) {
@@ -379,10 +422,11 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
             if (error) *error = path + ": cannot be read";
             return false;
         }
-        text = simdjson::padded_string(whole);
+        text.allocate(whole.size());
+        std::copy(whole.begin(), whole.end(), text.data());
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
-    return loadPaddedText(text, path, folder.generic_string(), error, progress);
+    return loadPaddedText(text.view(), path, folder.generic_string(), error, progress);
 }
 
 }  // namespace host

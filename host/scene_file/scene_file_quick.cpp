@@ -15,12 +15,14 @@
 // - a repeated key, where the full reading keeps the last one, is given up on;
 // - the sections are applied in the order the full reading applies them; a file that gives them
 //   in another order, or sets the unit or time after them, is given up on.
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "scene/large_blocks.h"
 #include "scene_file_reader.h"
 
 namespace host {
@@ -163,6 +165,7 @@ public:
     {
         expect('[');
         if (take(']')) return;
+        reserveLarge(list, list.size() + countFlat());
         const char* p = p_;
         for (;;) {
             p = skipSpace(p, end_);
@@ -180,12 +183,14 @@ public:
         p_ = p + 1;
     }
 
-    // [[a, b, c], ...]: each entry exactly N numbers that T holds.
-    template <size_t N, typename T>
-    void tuples(std::vector<std::array<T, N>>& list)
+    // [[a, b, c], ...]: each entry exactly N numbers that T holds, handed to `add`; `reserve` is
+    // told how many entries there are.
+    template <size_t N, typename T, typename Reserve, typename Add>
+    void tuples(Reserve reserve, Add add)
     {
         expect('[');
         if (take(']')) return;
+        reserve(countTuples());
         const char* p = p_;
         for (;;) {
             p = skipSpace(p, end_);
@@ -204,7 +209,7 @@ public:
             }
             p = skipSpace(p, end_);
             if (!(p < end_ && *p == ']')) giveUp();
-            list.push_back(tuple);
+            add(tuple);
             p = skipSpace(p + 1, end_);
             if (p < end_ && *p == ',') {
                 ++p;
@@ -266,6 +271,27 @@ public:
 
 private:
     void skipSpace() { p_ = skipSpace(p_, end_); }
+
+    // The entries of the list whose text starts here, counted ahead so that its vector is
+    // allocated once: large lists would otherwise be copied as they grow, and fresh memory is
+    // dear. Only a size to reserve; the reading itself checks the text.
+    size_t countFlat() const
+    {
+        const char* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<size_t>(end_ - p_)));
+        return close ? static_cast<size_t>(std::count(p_, close, ',')) + 1 : 0;
+    }
+
+    // The same for a list of lists of numbers, which ends at the first "]]".
+    size_t countTuples() const
+    {
+        for (const char* q = p_; q < end_; ++q) {
+            q = static_cast<const char*>(std::memchr(q, ']', static_cast<size_t>(end_ - q)));
+            if (!q) return 0;
+            const char* next = skipSpace(q + 1, end_);
+            if (next < end_ && *next == ']') return static_cast<size_t>(std::count(p_, q, '['));
+        }
+        return 0;
+    }
 
     static const char* skipSpace(const char* p, const char* end)
     {
@@ -457,7 +483,8 @@ MeshGeometry readGeometry(Cursor& in)
     in.eachMember([&](std::string_view key) {
         if (key == "points") {
             keys.add(Points);
-            in.tuples<3, double>(geometry.points);
+            in.tuples<3, double>([&](size_t n) { reserveLarge(geometry.points, n); },
+                                 [&](const Double3& point) { geometry.points.push_back(point); });
         } else if (key == "faceCounts") {
             keys.add(FaceCounts);
             in.integers(geometry.faceCounts);
@@ -466,20 +493,22 @@ MeshGeometry readGeometry(Cursor& in)
             in.integers(geometry.faceConnects);
         } else if (key == "normals") {
             keys.add(Normals);
-            in.tuples<3, float>(geometry.normals);
+            in.tuples<3, float>([&](size_t n) { reserveLarge(geometry.normals, n); },
+                                [&](const Float3& normal) { geometry.normals.push_back(normal); });
         } else if (key == "normalIds") {
             keys.add(NormalIds);
             in.integers(geometry.normalIds);
         } else if (key == "uvs") {
             keys.add(Uvs);
-            std::vector<std::array<float, 2>> uvs;
-            in.tuples<2, float>(uvs);
-            geometry.us.reserve(uvs.size());
-            geometry.vs.reserve(uvs.size());
-            for (const std::array<float, 2>& uv : uvs) {
-                geometry.us.push_back(uv[0]);
-                geometry.vs.push_back(uv[1]);
-            }
+            in.tuples<2, float>(
+                [&](size_t n) {
+                    reserveLarge(geometry.us, n);
+                    reserveLarge(geometry.vs, n);
+                },
+                [&](const std::array<float, 2>& uv) {
+                    geometry.us.push_back(uv[0]);
+                    geometry.vs.push_back(uv[1]);
+                });
         } else if (key == "uvIds") {
             keys.add(UvIds);
             in.integers(geometry.uvIds);
