@@ -41,9 +41,9 @@ constexpr int kMaxQuickDepth = 16;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The run of decimal digits at p, up to eight of them, read eight bytes at a time: `count` is
-// how many there are (at most end - p), the result their value. The text is followed by the
-// parser's padding, so the eight bytes may reach past its end.
-std::uint64_t leadingDigits(const char* p, const char* end, int& count)
+// how many there are, the result their value. The text is followed by the parser's padding of
+// zeros, so the eight bytes may reach past its end and a run never does.
+std::uint64_t leadingDigits(const char* p, int& count)
 {
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, p, sizeof bytes);
@@ -52,7 +52,6 @@ std::uint64_t leadingDigits(const char* p, const char* end, int& count)
     const std::uint64_t flags =
         ((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL) | bytes) & 0x8080808080808080ULL;
     count = flags ? __builtin_ctzll(flags) / 8 : 8;
-    if (count > end - p) count = static_cast<int>(end - p);
     if (count == 0) return 0;
     // The digits to the high bytes (leading zeros below them), then folded pairwise.
     std::uint64_t value = (bytes - 0x3030303030303030ULL) << (8 * (8 - count));
@@ -278,7 +277,24 @@ private:
     size_t countFlat() const
     {
         const char* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<size_t>(end_ - p_)));
-        return close ? static_cast<size_t>(std::count(p_, close, ',')) + 1 : 0;
+        return close ? countOf(p_, close, ',') + 1 : 0;
+    }
+
+    // How often c occurs in [p, end), eight bytes at a time.
+    static size_t countOf(const char* p, const char* end, char c)
+    {
+        const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(c);
+        size_t count = 0;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, p, sizeof bytes);
+            // A byte of c becomes 0; the top bit of every byte that was 0, exactly.
+            const std::uint64_t x = bytes ^ pattern;
+            const std::uint64_t zero = ~(((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | x | 0x7F7F7F7F7F7F7F7FULL);
+            count += static_cast<size_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; p < end; ++p) count += *p == c;
+        return count;
     }
 
     // The same for a list of lists of numbers, which ends at the first "]]".
@@ -288,13 +304,15 @@ private:
             q = static_cast<const char*>(std::memchr(q, ']', static_cast<size_t>(end_ - q)));
             if (!q) return 0;
             const char* next = skipSpace(q + 1, end_);
-            if (next < end_ && *next == ']') return static_cast<size_t>(std::count(p_, q, '['));
+            if (next < end_ && *next == ']') return countOf(p_, q, '[');
         }
         return 0;
     }
 
     static const char* skipSpace(const char* p, const char* end)
     {
+        // Compact text has none: one test for the usual case (the padding's zero ends the text).
+        if (static_cast<unsigned char>(*p) > ' ') return p;
         while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
         return p;
     }
@@ -310,7 +328,7 @@ private:
         if (negative) ++p;
         // The common short forms first: at most eight digits before and after the point.
         int wholeDigits = 0;
-        std::uint64_t mantissa = leadingDigits(p, end, wholeDigits);
+        std::uint64_t mantissa = leadingDigits(p, wholeDigits);
         if (wholeDigits > 0 && wholeDigits < 8 && !(*p == '0' && wholeDigits > 1)) {
             const char* q = p + wholeDigits;
             bool integral = true;
@@ -319,7 +337,7 @@ private:
             if (q < end && *q == '.') {
                 integral = false;
                 int fractionDigits = 0;
-                const std::uint64_t fraction = leadingDigits(q + 1, end, fractionDigits);
+                const std::uint64_t fraction = leadingDigits(q + 1, fractionDigits);
                 if (fractionDigits == 0) giveUp();
                 if (fractionDigits == 8) simple = false;
                 mantissa = mantissa * power10(fractionDigits) + fraction;
@@ -425,7 +443,7 @@ private:
         const bool negative = p < end && *p == '-';
         if (negative) ++p;
         int count = 0;
-        const std::uint64_t digits = leadingDigits(p, end, count);
+        const std::uint64_t digits = leadingDigits(p, count);
         const char* q = p + count;
         const bool plain = count > 0 && count < 8 && !(*p == '0' && count > 1) &&
                            !(q < end && (*q == '.' || *q == 'e' || *q == 'E'));

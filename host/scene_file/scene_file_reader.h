@@ -236,6 +236,7 @@ bool isKnownType(const std::string& type);
 // The caller then loads the text again from a fresh scene with the full reading, which words
 // every fault. What it accepts, it builds as the full reading does, call for call.
 // `nodeProgress` is told the part of the text read at each node. Throws LoadStopped.
+// The text must be followed by the parser's padding of zeros (simdjson::SIMDJSON_PADDING bytes).
 bool readSceneQuickly(std::string_view text, const LoadContext& context);
 
 
