@@ -40,24 +40,17 @@ constexpr int kMaxQuickDepth = 16;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The run of decimal digits at p, up to eight of them, read eight bytes at a time: `count` is
-// how many there are, the result their value. The text is followed by the parser's padding of
-// zeros, so the eight bytes may reach past its end and a run never does.
+// The run of decimal digits at p, up to eight of them: `count` is how many there are, the
+// result their value. The text is followed by the parser's padding of zeros, which ends a run.
 std::uint64_t leadingDigits(const char* p, int& count)
 {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, p, sizeof bytes);
-    // A flag in the top bit of every byte that is no digit; carries and borrows run only towards
-    // later bytes, so the flag of the first byte that is no digit is exact.
-    const std::uint64_t flags =
-        ((bytes + 0x4646464646464646ULL) | (bytes - 0x3030303030303030ULL) | bytes) & 0x8080808080808080ULL;
-    count = flags ? __builtin_ctzll(flags) / 8 : 8;
-    if (count == 0) return 0;
-    // The digits to the high bytes (leading zeros below them), then folded pairwise.
-    std::uint64_t value = (bytes - 0x3030303030303030ULL) << (8 * (8 - count));
-    value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFULL;
-    value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFULL;
-    value = (value * 10000 + (value >> 32)) & 0x00000000FFFFFFFFULL;
+    std::uint64_t value = 0;
+    int n = 0;
+    while (n < 8 && isDigit(p[n])) {
+        value = value * 10 + static_cast<unsigned>(p[n] - '0');
+        ++n;
+    }
+    count = n;
     return value;
 }
 
@@ -363,7 +356,8 @@ private:
         return scanLongNumber(start, end, out);
     }
 
-    static const char* scanLongNumber(const char* p, const char* end, double& out)
+    // Kept out of line, so that the short forms above stay small where they are inlined.
+    __attribute__((noinline)) static const char* scanLongNumber(const char* p, const char* end, double& out)
     {
         const char* start = p;
         const bool negative = p < end && *p == '-';
