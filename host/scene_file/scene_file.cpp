@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <new>
+#include <limits>
 
 #include <picojson.h>
 
@@ -330,12 +330,15 @@ public:
     TextBuffer& operator=(const TextBuffer&) = delete;
     ~TextBuffer() { std::free(data_); }
 
-    void allocate(size_t size)
+    // False when there is not the memory for it.
+    bool allocate(size_t size)
     {
         constexpr size_t kHugePage = 2u << 20;
         std::free(data_);
+        data_ = nullptr;
         size_ = size;
         capacity_ = size + simdjson::SIMDJSON_PADDING;
+        if (capacity_ > std::numeric_limits<size_t>::max() - kHugePage) return false;
         if (capacity_ >= 2 * kHugePage) {
             capacity_ = (capacity_ + kHugePage - 1) / kHugePage * kHugePage;
             data_ = static_cast<char*>(std::aligned_alloc(kHugePage, capacity_));
@@ -345,8 +348,9 @@ public:
         } else {
             data_ = static_cast<char*>(std::malloc(capacity_));
         }
-        if (!data_) throw std::bad_alloc();
+        if (!data_) return false;
         std::memset(data_ + size_, 0, capacity_ - size_);
+        return true;
     }
 
     char* data() { return data_; }
@@ -395,7 +399,12 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
                                     ? std::filesystem::file_size(std::filesystem::path(path), sizeError)
                                     : static_cast<std::uintmax_t>(-1);
     if (!sizeError && size != static_cast<std::uintmax_t>(-1)) {
-        text.allocate(static_cast<size_t>(size));
+        // A file larger than the memory there is gets one line, not a crash.
+        if (size > std::numeric_limits<size_t>::max() - simdjson::SIMDJSON_PADDING || !text.allocate(static_cast<size_t>(size))) {
+            resetScene();
+            if (error) *error = path + ": cannot be loaded: not enough memory to read it";
+            return false;
+        }
         // In pieces, so that a large file shows its progress and can be stopped while it is read.
         constexpr std::uintmax_t kPiece = 4u << 20;
         for (std::uintmax_t done = 0; done < size;) {
@@ -422,7 +431,11 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
             if (error) *error = path + ": cannot be read";
             return false;
         }
-        text.allocate(whole.size());
+        if (!text.allocate(whole.size())) {
+            resetScene();
+            if (error) *error = path + ": cannot be loaded: not enough memory to read it";
+            return false;
+        }
         std::copy(whole.begin(), whole.end(), text.data());
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();

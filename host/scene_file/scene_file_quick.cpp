@@ -602,6 +602,8 @@ void readEntries(Cursor& in, Read read)
 
 bool readSceneQuickly(std::string_view text, const LoadContext& context)
 {
+    // The parser refuses documents larger than it can index; its message stays.
+    if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) return false;
     if (!simdjson::validate_utf8(text.data(), text.size())) return false;
     // The sections in the order the full reading applies them; the unit and time come before.
     enum { Format, Version, Unit, CurrentTime, Nodes, Connections, ShadingAssignments, SkinClusters, BlendShapes,
