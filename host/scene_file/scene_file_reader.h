@@ -79,7 +79,6 @@ public:
     mutable std::vector<QuickValue> items;                    // any other array, or the numbers as values
     std::vector<std::pair<std::string, QuickValue>> members;  // sorted by key
 
-    bool isNull() const { return false; }
     bool isBool() const { return kind == Kind::Bool; }
     bool isNumber() const { return kind == Kind::Number; }
     bool isString() const { return kind == Kind::String; }
@@ -204,26 +203,26 @@ struct LoadContext {
 struct LoadStopped {};
 
 // Sets every attribute of an "attributes" object on a node, in key order.
-template <typename Value>
-void readAttributes(const NodePtr& node, const Value& attributes, const std::string& place, const LoadContext& context);
+template <typename V>
+void readAttributes(const NodePtr& node, const V& attributes, const std::string& place, const LoadContext& context);
 // Adds the attributes an "addAttributes" list declares.
-template <typename Value>
-void addAttributes(const NodePtr& node, const Value& list, const std::string& place);
+template <typename V>
+void addAttributes(const NodePtr& node, const V& list, const std::string& place);
 
 // One entry of a section built over nodes already made: entry `index` of the list at `place`.
-template <typename Value>
-void readConnection(const Value& entry, size_t index, const std::string& place);
-template <typename Value>
-void readShadingAssignment(const Value& entry, size_t index, const std::string& place);
-template <typename Value>
-void readSkinCluster(const Value& entry, size_t index, const std::string& place, const LoadContext& context);
-template <typename Value>
-void readBlendShape(const Value& entry, size_t index, const std::string& place, const LoadContext& context);
-template <typename Value>
-void readAnimCurve(const Value& entry, size_t index, const std::string& place, const LoadContext& context);
+template <typename V>
+void readConnection(const V& entry, size_t index, const std::string& place);
+template <typename V>
+void readShadingAssignment(const V& entry, size_t index, const std::string& place);
+template <typename V>
+void readSkinCluster(const V& entry, size_t index, const std::string& place, const LoadContext& context);
+template <typename V>
+void readBlendShape(const V& entry, size_t index, const std::string& place, const LoadContext& context);
+template <typename V>
+void readAnimCurve(const V& entry, size_t index, const std::string& place, const LoadContext& context);
 // The selection, replacing what was selected.
-template <typename Value>
-void readSelection(const Value& list, const std::string& place);
+template <typename V>
+void readSelection(const V& list, const std::string& place);
 
 // The units the file may name, and whether a node type is one createNode knows.
 LinearUnit unitNamed(const std::string& name, const std::string& place);
