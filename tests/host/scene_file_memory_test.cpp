@@ -18,6 +18,9 @@ class SceneFileMemory : public tarnwick_test::TestFolder {};
 
 TEST_F(SceneFileMemory, AFileLargerThanMemoryIsRefusedWithOneLine)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator stops the process on a request this large";
+#endif
     // Where every allocation is granted, the test would read terabytes instead.
     std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
     std::string mode;
