@@ -319,7 +319,7 @@ private:
         const char* start = p;
         const bool negative = p < end && *p == '-';
         if (negative) ++p;
-        // The common short forms first: at most eight digits before and after the point.
+        // The common short forms first: at most seven digits before and after the point.
         int wholeDigits = 0;
         std::uint64_t mantissa = leadingDigits(p, wholeDigits);
         if (wholeDigits > 0 && wholeDigits < 8 && !(*p == '0' && wholeDigits > 1)) {
