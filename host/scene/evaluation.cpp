@@ -3,6 +3,7 @@
 
 #include "host/scene.h"
 
+#include "large_blocks.h"
 #include "matrix_math.h"
 
 #include <algorithm>
@@ -520,30 +521,35 @@ MeshGeometry completeNormals(MeshGeometry g)
 {
     if (!g.normals.empty() || g.faceConnects.empty())
         return g;
-    std::vector<Double3> sums(g.points.size(), Double3{0, 0, 0});
+    std::vector<Double3> sums;
+    reserveLarge(sums, g.points.size());
+    sums.assign(g.points.size(), Double3{0, 0, 0});
     std::size_t start = 0;
     for (int count : g.faceCounts) {
         // Newell's method: the face's area-weighted normal, also for non-planar faces.
         Double3 n{0, 0, 0};
+        const int* corner = g.faceConnects.data() + start;
         for (int i = 0; i < count; ++i) {
-            const Double3& a = g.points[g.faceConnects[start + i]];
-            const Double3& b = g.points[g.faceConnects[start + (i + 1) % count]];
+            const Double3& a = g.points[corner[i]];
+            const Double3& b = g.points[corner[i + 1 == count ? 0 : i + 1]];
             n[0] += (a[1] - b[1]) * (a[2] + b[2]);
             n[1] += (a[2] - b[2]) * (a[0] + b[0]);
             n[2] += (a[0] - b[0]) * (a[1] + b[1]);
         }
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < 3; ++c)
-                sums[g.faceConnects[start + i]][c] += n[c];
+                sums[corner[i]][c] += n[c];
         start += static_cast<std::size_t>(count);
     }
+    reserveLarge(g.normals, sums.size());
     g.normals.resize(sums.size());
     for (std::size_t v = 0; v < sums.size(); ++v) {
         const double len = std::sqrt(sums[v][0] * sums[v][0] + sums[v][1] * sums[v][1] + sums[v][2] * sums[v][2]);
         for (int c = 0; c < 3; ++c)
             g.normals[v][c] = len > 0.0 ? static_cast<float>(sums[v][c] / len) : (c == 2 ? 1.0f : 0.0f);
     }
-    g.normalIds = g.faceConnects;
+    reserveLarge(g.normalIds, g.faceConnects.size());
+    g.normalIds.assign(g.faceConnects.begin(), g.faceConnects.end());
     return g;
 }
 

@@ -1,9 +1,14 @@
 // Loads a scene file (docs/scene-format.md) into the current scene.
 #include "host/scene_file.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include <picojson.h>
 
@@ -18,6 +23,8 @@ constexpr int kFormatVersion = 1;
 
 std::string at(const std::string& place, size_t index) { return place + "[" + std::to_string(index) + "]"; }
 
+}  // namespace
+
 LinearUnit unitNamed(const std::string& name, const std::string& place)
 {
     static const NamedChoice<LinearUnit> units[] = {
@@ -27,6 +34,8 @@ LinearUnit unitNamed(const std::string& name, const std::string& place)
     };
     return choiceNamed(units, name, "unit", place);
 }
+
+namespace {
 
 AttributeType attributeTypeNamed(const std::string& name, const std::string& place)
 {
@@ -38,6 +47,8 @@ AttributeType attributeTypeNamed(const std::string& name, const std::string& pla
     return choiceNamed(types, name, "attribute type", place);
 }
 
+}  // namespace
+
 bool isKnownType(const std::string& type)
 {
     static const std::vector<std::string> types = knownNodeTypes();
@@ -46,19 +57,20 @@ bool isKnownType(const std::string& type)
     return false;
 }
 
-void addAttributes(const NodePtr& node, const JsonValue& list, const std::string& place)
+template <typename V>
+void addAttributes(const NodePtr& node, const V& list, const std::string& place)
 {
-    const JsonArray& entries = asArray(list, place);
+    const auto& entries = asArray(list, place);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string here = at(place, i);
-        const JsonObject& entry = asObject(entries[i], here);
+        const auto& entry = asObject(entries[i], here);
         checkKeys(entry, {"name", "type", "parent", "array"}, here);
         const std::string name = asString(required(entry, "name", here), here + ".name");
         const AttributeType type = attributeTypeNamed(asString(required(entry, "type", here), here + ".type"), here + ".type");
         std::string parent;
-        if (const JsonValue* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
+        if (const auto* p = member(entry, "parent")) parent = asString(*p, here + ".parent");
         bool array = false;
-        if (const JsonValue* a = member(entry, "array")) array = asBool(*a, here + ".array");
+        if (const auto* a = member(entry, "array")) array = asBool(*a, here + ".array");
         try {
             node->addAttribute(name, type, parent, array);
         } catch (const SceneError& error) {
@@ -66,6 +78,57 @@ void addAttributes(const NodePtr& node, const JsonValue& list, const std::string
         }
     }
 }
+
+template void addAttributes(const NodePtr&, const JsonValue&, const std::string&);
+template void addAttributes(const NodePtr&, const QuickValue&, const std::string&);
+
+template <typename V>
+void readConnection(const V& value, size_t index, const std::string& place)
+{
+    const std::string here = at(place, index);
+    const auto& pair = asArray(value, here);
+    if (pair.size() != 2)
+        fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
+                        " entries");
+    const std::string source = asString(pair[0], here + "[0]");
+    const std::string destination = asString(pair[1], here + "[1]");
+    PlugRef from, to;
+    try {
+        from = plug(source);
+    } catch (const SceneError& error) {
+        fault(here + "[0]", error.what());
+    }
+    try {
+        to = plug(destination);
+    } catch (const SceneError& error) {
+        fault(here + "[1]", error.what());
+    }
+    try {
+        currentScene().connect(from, to);
+    } catch (const SceneError& error) {
+        fault(here, error.what());
+    }
+}
+
+template void readConnection(const JsonValue&, size_t, const std::string&);
+template void readConnection(const QuickValue&, size_t, const std::string&);
+
+template <typename V>
+void readSelection(const V& list, const std::string& place)
+{
+    const auto& entries = asArray(list, place);
+    std::vector<NodePtr> nodes;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string here = at(place, i);
+        nodes.push_back(namedNode(asString(entries[i], here), here, "selected node"));
+    }
+    select(nodes);
+}
+
+template void readSelection(const JsonValue&, const std::string&);
+template void readSelection(const QuickValue&, const std::string&);
+
+namespace {
 
 void readNodes(const JsonValue& list, const std::string& place, const LoadContext& context)
 {
@@ -106,45 +169,12 @@ void readNodes(const JsonValue& list, const std::string& place, const LoadContex
     }
 }
 
-void readConnections(const JsonValue& list, const std::string& place)
+// Each entry of a section list, read by one of the per-entry readers.
+template <typename Read>
+void readEach(const JsonValue& list, const std::string& place, Read read)
 {
     const JsonArray& entries = asArray(list, place);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string here = at(place, i);
-        const JsonArray& pair = asArray(entries[i], here);
-        if (pair.size() != 2)
-            fault(here, "a connection is [\"source.plug\", \"destination.plug\"], found " + std::to_string(pair.size()) +
-                            " entries");
-        const std::string source = asString(pair[0], here + "[0]");
-        const std::string destination = asString(pair[1], here + "[1]");
-        PlugRef from, to;
-        try {
-            from = plug(source);
-        } catch (const SceneError& error) {
-            fault(here + "[0]", error.what());
-        }
-        try {
-            to = plug(destination);
-        } catch (const SceneError& error) {
-            fault(here + "[1]", error.what());
-        }
-        try {
-            currentScene().connect(from, to);
-        } catch (const SceneError& error) {
-            fault(here, error.what());
-        }
-    }
-}
-
-void readSelection(const JsonValue& list, const std::string& place)
-{
-    const JsonArray& entries = asArray(list, place);
-    std::vector<NodePtr> nodes;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string here = at(place, i);
-        nodes.push_back(namedNode(asString(entries[i], here), here, "selected node"));
-    }
-    select(nodes);
+    for (size_t i = 0; i < entries.size(); ++i) read(entries[i], i);
 }
 
 void readScene(const JsonValue& document, const LoadContext& context)
@@ -169,11 +199,17 @@ void readScene(const JsonValue& document, const LoadContext& context)
     if (const JsonValue* time = member(root, "currentTime")) scene.currentTime = asNumber(*time, "currentTime");
 
     if (const JsonValue* v = member(root, "nodes")) readNodes(*v, "nodes", context);
-    if (const JsonValue* v = member(root, "connections")) readConnections(*v, "connections");
-    if (const JsonValue* v = member(root, "shadingAssignments")) readShadingAssignments(*v, "shadingAssignments");
-    if (const JsonValue* v = member(root, "skinClusters")) readSkinClusters(*v, "skinClusters", context);
-    if (const JsonValue* v = member(root, "blendShapes")) readBlendShapes(*v, "blendShapes", context);
-    if (const JsonValue* v = member(root, "animCurves")) readAnimCurves(*v, "animCurves", context);
+    if (const JsonValue* v = member(root, "connections"))
+        readEach(*v, "connections", [&](const JsonValue& e, size_t i) { readConnection(e, i, "connections"); });
+    if (const JsonValue* v = member(root, "shadingAssignments"))
+        readEach(*v, "shadingAssignments",
+                 [&](const JsonValue& e, size_t i) { readShadingAssignment(e, i, "shadingAssignments"); });
+    if (const JsonValue* v = member(root, "skinClusters"))
+        readEach(*v, "skinClusters", [&](const JsonValue& e, size_t i) { readSkinCluster(e, i, "skinClusters", context); });
+    if (const JsonValue* v = member(root, "blendShapes"))
+        readEach(*v, "blendShapes", [&](const JsonValue& e, size_t i) { readBlendShape(e, i, "blendShapes", context); });
+    if (const JsonValue* v = member(root, "animCurves"))
+        readEach(*v, "animCurves", [&](const JsonValue& e, size_t i) { readAnimCurve(e, i, "animCurves", context); });
     if (const JsonValue* v = member(root, "selection")) readSelection(*v, "selection");
 }
 
@@ -221,7 +257,8 @@ constexpr double kReadShare = 0.3;
 constexpr double kParsedAt = 0.5;
 
 bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileName, const std::string& baseFolder,
-                    std::string* error, const LoadProgress& progress = nullptr)
+                    std::string* error, const LoadProgress& progress = nullptr,
+                    SceneTextReading reading = SceneTextReading::QuickThenFull)
 {
     resetScene();
     auto failWith = [&](const std::string& line) {
@@ -229,6 +266,28 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
         if (error) *error = line;
         return false;
     };
+    const std::string stopped = fileName + ": loading was stopped";
+    // Never told less than before: when the quick reading gives up, the full one starts over.
+    double told = 0.0;
+    LoadProgress rising;
+    if (progress) rising = [&](double fraction) { return progress(told = std::max(told, fraction)); };
+
+    if (reading != SceneTextReading::FullOnly) {
+        LoadContext context;
+        context.baseFolder = baseFolder;
+        if (rising) context.nodeProgress = [&](double part) { return rising(kParsedAt + (1.0 - kParsedAt) * part); };
+        try {
+            if (rising && !rising(kParsedAt)) throw LoadStopped();
+            if (readSceneQuickly(std::string_view(text.data(), text.size()), context)) {
+                if (rising && !rising(1.0)) throw LoadStopped();
+                return true;
+            }
+        } catch (const LoadStopped&) {
+            return failWith(stopped);
+        }
+        if (reading == SceneTextReading::QuickOnly) return failWith(fileName + ": not taken by the quick reading");
+        resetScene();
+    }
 
     // Text nested too deeply is refused before any parser recurses into it.
     if (const int line = lineOfTooDeepNesting(std::string_view(text.data(), text.size()), kMaxJsonNesting)) {
@@ -241,15 +300,14 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
     simdjson::error_code code = parser.allocate(text.size(), kMaxJsonNesting + 1);
     if (!code) code = parser.parse(text).get(document);
     if (code) return failWith(badJsonLine(fileName, text.data(), text.size(), code));
-    const std::string stopped = fileName + ": loading was stopped";
-    if (progress && !progress(kParsedAt)) return failWith(stopped);
+    if (rising && !rising(kParsedAt)) return failWith(stopped);
 
     LoadContext context;
     context.baseFolder = baseFolder;
-    if (progress) context.nodeProgress = [&](double part) { return progress(kParsedAt + (1.0 - kParsedAt) * part); };
+    if (rising) context.nodeProgress = [&](double part) { return rising(kParsedAt + (1.0 - kParsedAt) * part); };
     try {
         readScene(JsonValue(document), context);
-        if (progress && !progress(1.0)) throw LoadStopped();
+        if (rising && !rising(1.0)) throw LoadStopped();
     } catch (const LoadStopped&) {
         return failWith(stopped);
     } catch (const SceneFileFault& problem) {
@@ -262,13 +320,61 @@ bool loadPaddedText(simdjson::padded_string_view text, const std::string& fileNa
     return true;
 }
 
+// A file's text with the parser's padding (zeros) after it. A large text is given memory that
+// may take huge pages: read into ordinary pages, a 50 MB file costs some twelve thousand page
+// faults, a good part of its load.
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { std::free(data_); }
+
+    // False when there is not the memory for it.
+    bool allocate(size_t size)
+    {
+        constexpr size_t kHugePage = 2u << 20;
+        std::free(data_);
+        data_ = nullptr;
+        size_ = size;
+        capacity_ = size + simdjson::SIMDJSON_PADDING;
+        if (capacity_ > std::numeric_limits<size_t>::max() - kHugePage) return false;
+        if (capacity_ >= 2 * kHugePage) {
+            capacity_ = (capacity_ + kHugePage - 1) / kHugePage * kHugePage;
+            data_ = static_cast<char*>(std::aligned_alloc(kHugePage, capacity_));
+#ifdef MADV_HUGEPAGE
+            if (data_) madvise(data_, capacity_, MADV_HUGEPAGE);
+#endif
+        } else {
+            data_ = static_cast<char*>(std::malloc(capacity_));
+        }
+        if (!data_) return false;
+        std::memset(data_ + size_, 0, capacity_ - size_);
+        return true;
+    }
+
+    char* data() { return data_; }
+    simdjson::padded_string_view view() const { return simdjson::padded_string_view(data_, size_, capacity_); }
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 }  // namespace
 
 bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
                    std::string* error)
 {
+    return loadSceneTextWith(SceneTextReading::QuickThenFull, text, fileName, baseFolder, error);
+}
+
+bool loadSceneTextWith(SceneTextReading reading, const std::string& text, const std::string& fileName,
+                       const std::string& baseFolder, std::string* error)
+{
     const simdjson::padded_string padded(text);
-    return loadPaddedText(padded, fileName, baseFolder, error);
+    return loadPaddedText(padded, fileName, baseFolder, error, nullptr, reading);
 }
 
 bool loadSceneFile(const std::string& path, std::string* error, const LoadProgress& progress)
@@ -287,13 +393,18 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
     }
     // A regular file is read straight into the parser's padded buffer: one copy of the text. A
     // pipe or other stream of unknown length is read whole first.
-    simdjson::padded_string text;
+    TextBuffer text;
     std::error_code sizeError;
     const std::uintmax_t size = std::filesystem::is_regular_file(std::filesystem::path(path), sizeError)
                                     ? std::filesystem::file_size(std::filesystem::path(path), sizeError)
                                     : static_cast<std::uintmax_t>(-1);
     if (!sizeError && size != static_cast<std::uintmax_t>(-1)) {
-        text = simdjson::padded_string(static_cast<size_t>(size));
+        // A file larger than the memory there is gets one line, not a crash.
+        if (size > std::numeric_limits<size_t>::max() - simdjson::SIMDJSON_PADDING || !text.allocate(static_cast<size_t>(size))) {
+            resetScene();
+            if (error) *error = path + ": cannot be loaded: not enough memory to read it";
+            return false;
+        }
         // In pieces, so that a large file shows its progress and can be stopped while it is read.
         constexpr std::uintmax_t kPiece = 4u << 20;
         for (std::uintmax_t done = 0; done < size;) {
@@ -320,10 +431,15 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
             if (error) *error = path + ": cannot be read";
             return false;
         }
-        text = simdjson::padded_string(whole);
+        if (!text.allocate(whole.size())) {
+            resetScene();
+            if (error) *error = path + ": cannot be loaded: not enough memory to read it";
+            return false;
+        }
+        std::copy(whole.begin(), whole.end(), text.data());
     }
     const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), fsError).parent_path();
-    return loadPaddedText(text, path, folder.generic_string(), error, progress);
+    return loadPaddedText(text.view(), path, folder.generic_string(), error, progress);
 }
 
 }  // namespace host

@@ -114,29 +114,6 @@ bool asBool(const JsonValue& value, const std::string& place)
     fault(place, "expected true or false, found " + describe(value));
 }
 
-void checkKeys(const JsonObject& object, const std::vector<std::string>& allowed, const std::string& place)
-{
-    for (const auto& entry : object) {
-        bool known = false;
-        for (const std::string& key : allowed) known = known || entry.first == key;
-        if (!known) fault(place, "unknown key \"" + entry.first + "\"");
-    }
-}
-
-const JsonValue* member(const JsonObject& object, const std::string& key)
-{
-    auto found = std::lower_bound(object.begin(), object.end(), key,
-                                  [](const auto& entry, const std::string& k) { return entry.first < k; });
-    return found == object.end() || found->first != key ? nullptr : &found->second;
-}
-
-const JsonValue& required(const JsonObject& object, const std::string& key, const std::string& place)
-{
-    const JsonValue* value = member(object, key);
-    if (!value) fault(place, "missing key \"" + key + "\"");
-    return *value;
-}
-
 int lineOfTooDeepNesting(std::string_view text, int maxDepth)
 {
     int depth = 0;
@@ -219,6 +196,94 @@ std::vector<double> numberList(const JsonValue& value, const std::string& place)
     const JsonArray array = asArray(value, place);
     list.clear();
     for (size_t i = 0; i < array.size(); ++i) list.push_back(asNumber(array[i], place + "[" + std::to_string(i) + "]"));
+    return list;
+}
+
+const std::vector<QuickValue>& QuickValue::values() const
+{
+    if (items.empty() && !numbers.empty()) {
+        items.resize(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) items[i].value = numbers[i];
+    }
+    return items;
+}
+
+std::string describe(const QuickValue& value)
+{
+    if (value.isBool()) return "a boolean";
+    if (value.isNumber()) return "a number";
+    if (value.isString()) return "a string";
+    if (value.isArray()) return "an array";
+    return "an object";
+}
+
+const QuickObject& asObject(const QuickValue& value, const std::string& place)
+{
+    if (!value.isObject()) fault(place, "expected an object, found " + describe(value));
+    return value.members;
+}
+
+const QuickArray& asArray(const QuickValue& value, const std::string& place)
+{
+    if (!value.isArray()) fault(place, "expected an array, found " + describe(value));
+    return value.values();
+}
+
+std::string asString(const QuickValue& value, const std::string& place)
+{
+    if (!value.isString()) fault(place, "expected a string, found " + describe(value));
+    return value.text;
+}
+
+// The quick reading's numbers are finite: it gives up on text the parser would not take.
+double asNumber(const QuickValue& value, const std::string& place)
+{
+    if (!value.isNumber()) fault(place, "expected a number, found " + describe(value));
+    return value.value;
+}
+
+int asInt(const QuickValue& value, const std::string& place)
+{
+    const double number = asNumber(value, place);
+    if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max())
+        fault(place, "expected a whole number in range");
+    return static_cast<int>(number);
+}
+
+bool asBool(const QuickValue& value, const std::string& place)
+{
+    if (value.isBool()) return value.boolean();
+    if (value.isNumber() && (value.value == 0.0 || value.value == 1.0)) return value.value != 0.0;
+    fault(place, "expected true or false, found " + describe(value));
+}
+
+std::vector<int> intList(const QuickValue& value, const std::string& place)
+{
+    if (!value.isArray()) fault(place, "expected an array, found " + describe(value));
+    if (value.numbers.empty() && !value.items.empty()) fault(place, "expected numbers");
+    std::vector<int> list(value.numbers.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const double number = value.numbers[i];
+        if (number != std::floor(number) || number < std::numeric_limits<int>::min() ||
+            number > std::numeric_limits<int>::max())
+            fault(place, "expected whole numbers in range");
+        list[i] = static_cast<int>(number);
+    }
+    return list;
+}
+
+bool readFiniteNumbers(const QuickValue& value, std::vector<double>& list)
+{
+    if (!value.isArray() || (!value.items.empty() && value.numbers.empty())) return false;
+    list = value.numbers;
+    return true;
+}
+
+std::vector<double> numberList(const QuickValue& value, const std::string& place)
+{
+    std::vector<double> list;
+    if (!readFiniteNumbers(value, list)) fault(place, "expected an array of numbers");
     return list;
 }
 

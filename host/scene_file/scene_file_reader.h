@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,39 @@ using JsonArray = std::vector<JsonValue>;
 
 std::string describe(const JsonValue& value);  // "a number", "an object", ...
 
+// A small value of the file as the quick reading keeps it (see readSceneQuickly): an attribute
+// value or one entry of a section, read straight from the text. Numbers hold what JsonValue's
+// number() gives for the same text; an array of numbers only keeps the numbers until its values
+// are asked for. An object's members are sorted by key; the quick reading gives up on a
+// repeated key, so there is no "last kept" to choose.
+class QuickValue {
+public:
+    enum class Kind { Bool, Number, String, Array, Object };
+    Kind kind = Kind::Number;
+    bool flag = false;
+    double value = 0.0;
+    std::string text;
+    std::vector<double> numbers;                              // an array whose every entry is a number
+    mutable std::vector<QuickValue> items;                    // any other array, or the numbers as values
+    std::vector<std::pair<std::string, QuickValue>> members;  // sorted by key
+
+    bool isBool() const { return kind == Kind::Bool; }
+    bool isNumber() const { return kind == Kind::Number; }
+    bool isString() const { return kind == Kind::String; }
+    bool isArray() const { return kind == Kind::Array; }
+    bool isObject() const { return kind == Kind::Object; }
+    bool boolean() const { return flag; }
+    double number() const { return value; }
+    std::string_view string() const { return text; }
+    // Only the wording of a fault uses it, and the quick reading words none.
+    std::string serialize() const { return std::string(); }
+    const std::vector<QuickValue>& values() const;
+};
+using QuickObject = std::vector<std::pair<std::string, QuickValue>>;
+using QuickArray = std::vector<QuickValue>;
+
+std::string describe(const QuickValue& value);
+
 // One of a fixed set of names the file may give, and what it stands for.
 template <typename T>
 struct NamedChoice {
@@ -91,10 +125,41 @@ double asNumber(const JsonValue& value, const std::string& place);
 int asInt(const JsonValue& value, const std::string& place);
 bool asBool(const JsonValue& value, const std::string& place);
 
+const QuickObject& asObject(const QuickValue& value, const std::string& place);
+const QuickArray& asArray(const QuickValue& value, const std::string& place);
+std::string asString(const QuickValue& value, const std::string& place);
+double asNumber(const QuickValue& value, const std::string& place);
+int asInt(const QuickValue& value, const std::string& place);
+bool asBool(const QuickValue& value, const std::string& place);
+
 // Faults on any key of the object that is not in `allowed` (a misspelt key would be lost otherwise).
-void checkKeys(const JsonObject& object, const std::vector<std::string>& allowed, const std::string& place);
-const JsonValue* member(const JsonObject& object, const std::string& key);
-const JsonValue& required(const JsonObject& object, const std::string& key, const std::string& place);
+template <typename Object>
+void checkKeys(const Object& object, const std::vector<std::string>& allowed, const std::string& place)
+{
+    for (const auto& entry : object) {
+        bool known = false;
+        for (const std::string& key : allowed) known = known || entry.first == key;
+        if (!known) fault(place, "unknown key \"" + entry.first + "\"");
+    }
+}
+
+// The member of a sorted object, null when there is none.
+template <typename Object>
+const typename Object::value_type::second_type* member(const Object& object, const std::string& key)
+{
+    auto found = std::lower_bound(object.begin(), object.end(), key,
+                                  [](const auto& entry, const std::string& k) { return entry.first < k; });
+    return found == object.end() || found->first != key ? nullptr : &found->second;
+}
+
+template <typename Object>
+const typename Object::value_type::second_type& required(const Object& object, const std::string& key,
+                                                          const std::string& place)
+{
+    const auto* value = member(object, key);
+    if (!value) fault(place, "missing key \"" + key + "\"");
+    return *value;
+}
 
 // The deepest nesting of arrays and objects a scene file may have; real files need a handful of
 // levels. Deeper text is refused before it is parsed, so no parser recurses into it.
@@ -114,13 +179,20 @@ std::vector<double> numberList(const JsonValue& value, const std::string& place)
 // any entry; false (and `list` in any state) when some entry is not.
 bool readFiniteNumbers(const JsonValue& value, std::vector<double>& list);
 
+std::vector<int> intList(const QuickValue& value, const std::string& place);
+std::vector<double> numberList(const QuickValue& value, const std::string& place);
+bool readFiniteNumbers(const QuickValue& value, std::vector<double>& list);
+
 // A node named in the file; faults naming `what` when there is none.
 NodePtr namedNode(const std::string& name, const std::string& place, const std::string& what);
 
 // A mesh geometry object, checked so that every index is in range.
 MeshGeometry readGeometry(const JsonValue& value, const std::string& place);
+// The quick reading streams geometry itself (see scene_file_quick.cpp); a mesh given as an
+// attribute value is left to the full reading.
+MeshGeometry readGeometry(const QuickValue& value, const std::string& place);
 
-// Sets every attribute of an "attributes" object on a node.
+// What every part of a load needs to know.
 struct LoadContext {
     std::string baseFolder;  // for relative texture file names; empty: leave them
     // Told of each node read, as a part of the nodes; stops the load by answering false.
@@ -129,13 +201,42 @@ struct LoadContext {
 
 // Raised when the load's progress listener asks it to stop.
 struct LoadStopped {};
-void readAttributes(const NodePtr& node, const JsonValue& attributes, const std::string& place,
-                    const LoadContext& context);
 
-// Sections that build deformers and curves over nodes already made.
-void readShadingAssignments(const JsonValue& list, const std::string& place);
-void readSkinClusters(const JsonValue& list, const std::string& place, const LoadContext& context);
-void readBlendShapes(const JsonValue& list, const std::string& place, const LoadContext& context);
-void readAnimCurves(const JsonValue& list, const std::string& place, const LoadContext& context);
+// Sets every attribute of an "attributes" object on a node, in key order.
+template <typename V>
+void readAttributes(const NodePtr& node, const V& attributes, const std::string& place, const LoadContext& context);
+// Adds the attributes an "addAttributes" list declares.
+template <typename V>
+void addAttributes(const NodePtr& node, const V& list, const std::string& place);
+
+// One entry of a section built over nodes already made: entry `index` of the list at `place`.
+template <typename V>
+void readConnection(const V& entry, size_t index, const std::string& place);
+template <typename V>
+void readShadingAssignment(const V& entry, size_t index, const std::string& place);
+template <typename V>
+void readSkinCluster(const V& entry, size_t index, const std::string& place, const LoadContext& context);
+template <typename V>
+void readBlendShape(const V& entry, size_t index, const std::string& place, const LoadContext& context);
+template <typename V>
+void readAnimCurve(const V& entry, size_t index, const std::string& place, const LoadContext& context);
+// The selection, replacing what was selected.
+template <typename V>
+void readSelection(const V& list, const std::string& place);
+
+// The units the file may name, and whether a node type is one createNode knows.
+LinearUnit unitNamed(const std::string& name, const std::string& place);
+bool isKnownType(const std::string& type);
+
+// The quick reading of a whole scene file: builds the current scene straight from the text in one
+// pass, with no tree of the file and no place strings. It takes only what it reads without doubt
+// and gives up (false) on anything else: a fault of any kind, a repeated key, an escape in a
+// string, a number whose text it does not take as the parser does, sections in an unusual order.
+// The caller then loads the text again from a fresh scene with the full reading, which words
+// every fault. What it accepts, it builds as the full reading does, call for call.
+// `nodeProgress` is told the part of the text read at each node. Throws LoadStopped.
+// The text must be followed by the parser's padding of zeros (simdjson::SIMDJSON_PADDING bytes).
+bool readSceneQuickly(std::string_view text, const LoadContext& context);
+
 
 }  // namespace host

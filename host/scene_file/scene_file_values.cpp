@@ -76,6 +76,8 @@ int countAt(const std::vector<int>& counts, const std::string& place)
 
 }  // namespace
 
+MeshGeometry readGeometry(const QuickValue&, const std::string& place) { fault(place, "a mesh value"); }
+
 MeshGeometry readGeometry(const JsonValue& value, const std::string& place)
 {
     const JsonObject& object = asObject(value, place);
@@ -136,7 +138,8 @@ std::string resolveTexturePath(const std::string& text, const LoadContext& conte
     return (std::filesystem::path(context.baseFolder) / path).lexically_normal().generic_string();
 }
 
-void setPlug(const NodePtr& node, const PlugKey& key, const JsonValue& value, const std::string& place,
+template <typename V>
+void setPlug(const NodePtr& node, const PlugKey& key, const V& value, const std::string& place,
              const LoadContext& context)
 {
     const AttributeInfo& info = node->attributes()[key.attribute];
@@ -148,7 +151,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const JsonValue& value, co
         if (!info.array || key.indices.size() + 1 != depth)
             fault(place, "give the element indices of the arrays above \"" + info.name + "\"");
         if (value.isArray()) {
-            const JsonArray elements = asArray(value, place);
+            const auto& elements = asArray(value, place);
             for (size_t i = 0; i < elements.size(); ++i) {
                 PlugKey element = key;
                 element.indices.push_back(static_cast<unsigned>(i));
@@ -176,7 +179,7 @@ void setPlug(const NodePtr& node, const PlugKey& key, const JsonValue& value, co
     case AttributeType::Compound: {
         const std::vector<int>& children = info.children;
         if (value.isArray()) {
-            const JsonArray parts = asArray(value, place);
+            const auto& parts = asArray(value, place);
             if (parts.size() != children.size())
                 fault(place, "\"" + info.name + "\" has " + std::to_string(children.size()) + " parts, found " +
                                  std::to_string(parts.size()));
@@ -226,8 +229,8 @@ void setPlug(const NodePtr& node, const PlugKey& key, const JsonValue& value, co
 
 }  // namespace
 
-void readAttributes(const NodePtr& node, const JsonValue& attributes, const std::string& place,
-                    const LoadContext& context)
+template <typename V>
+void readAttributes(const NodePtr& node, const V& attributes, const std::string& place, const LoadContext& context)
 {
     for (const auto& entry : asObject(attributes, place)) {
         const std::string entryPlace = place + "." + entry.first;
@@ -240,5 +243,8 @@ void readAttributes(const NodePtr& node, const JsonValue& attributes, const std:
         setPlug(node, key, entry.second, entryPlace, context);
     }
 }
+
+template void readAttributes(const NodePtr&, const JsonValue&, const std::string&, const LoadContext&);
+template void readAttributes(const NodePtr&, const QuickValue&, const std::string&, const LoadContext&);
 
 }  // namespace host

@@ -22,4 +22,12 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
 bool loadSceneText(const std::string& text, const std::string& fileName, const std::string& baseFolder,
                    std::string* error);
 
+// A load reads the text quickly, straight into the scene, and reads it again in full (which
+// words every fault) only when the quick reading meets anything it does not take without doubt.
+// Tests hold the two readings to the same scene with the forms that take one of them only; the
+// quick one alone fails with "<file>: not taken by the quick reading" where it would give up.
+enum class SceneTextReading { QuickThenFull, QuickOnly, FullOnly };
+bool loadSceneTextWith(SceneTextReading reading, const std::string& text, const std::string& fileName,
+                       const std::string& baseFolder, std::string* error);
+
 }  // namespace host
