@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole export command against other tools on the same mesh, in one run.
 #   bench/compare_with_gltfpack.sh [BUILD_DIR] [TRIANGLES...]   (default: build-bench; 100000 1000000 4000000)
+#   BENCH_REPEAT=N   runs of each command, the fastest kept (default 3)
 # For each size it makes a scene of one grid mesh (UVs; normals are computed by the export), writes
 # the same mesh as OBJ, and measures wall time and peak memory of
 #   tarnwick -> .vrm, tarnwick-export-kind -> .glb with plain buffers and with Draco,
@@ -28,11 +29,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export TMPDIR=$work
 
+# Each command runs this many times; the fastest run's wall time is kept (the others are mostly
+# noise from the machine), and the highest peak of all runs.
+repeat=${BENCH_REPEAT:-3}
+
 # measure LABEL COMMAND...: prints "LABEL wall_seconds peak_kib" and keeps it in $work/results
 measure() {
   local label=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
-  read -r wall peak <"$work/time"
+  local wall="" peak=0 run_wall run_peak i
+  for ((i = 0; i < repeat; ++i)); do
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+    read -r run_wall run_peak <"$work/time"
+    if [ -z "$wall" ] || awk -v a="$run_wall" -v b="$wall" 'BEGIN { exit !(a < b) }'; then wall=$run_wall; fi
+    [ "$run_peak" -gt "$peak" ] && peak=$run_peak
+  done
   printf '%-34s wall %7.2f s   peak %8.1f MiB\n' "$label" "$wall" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
   echo "$label $wall $peak" >>"$work/results"
 }
