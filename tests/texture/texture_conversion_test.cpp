@@ -20,11 +20,14 @@ void writeAs(const std::string& path, const Pixels& p) {
 
 }  // namespace
 
-TEST(FileExtension, TakesTheTextFromTheLastDot) {
+// A dot in a folder's name is no extension: an extensionless file there was taken for one of
+// another type than its copy's and left out.
+TEST(FileExtension, TakesTheTextFromTheLastDotOfTheFileName) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"C:/maps/wood.png", ".png"},   {"wood.tiff", ".tiff"},       {"a.tar.gz", ".gz"},
         {"wood.PNG", ".PNG"},           {"noextension", ""},          {"", ""},
-        {"C:/v1.2/wood", ".2/wood"},    {"dir\\file.", "."},
+        {"C:/v1.2/wood", ""},           {"dir\\file.", "."},         {"C:\\j.smith\\wood", ""},
+        {"/tmp/tmp.x1/maps/wood.jpg", ".jpg"},
     };
     for (const auto& [path, extension] : rows) EXPECT_EQ(ovo::gltf::getFileExtension(path), extension) << path;
 }
@@ -81,6 +84,13 @@ TEST_F(TextureFiles, PathsWithoutExtensionAreCopiedWhenTheyHoldJpegData) {
     writeJpeg(at("plain"), ramp(16, 8, 3));
     EXPECT_TRUE(ovo::gltf::convertTextureFile(at("plain"), at("copy")));
     EXPECT_EQ(readBytes(at("copy")), readBytes(at("plain")));
+
+    // Folders with dots in their names (j.smith, v1.2) give the files in them no extension.
+    fs::create_directories(at("j.smith/maps"));
+    fs::create_directories(at("v1.2"));
+    writeJpeg(at("j.smith/maps/wood"), ramp(16, 8, 3));
+    EXPECT_TRUE(ovo::gltf::convertTextureFile(at("j.smith/maps/wood"), at("v1.2/wood")));
+    EXPECT_EQ(readBytes(at("v1.2/wood")), readBytes(at("j.smith/maps/wood")));
 
     writeBytes(at("text"), "not an image at all");
     std::string problem;
