@@ -8,6 +8,7 @@
 #include <maya/MString.h>
 
 #include "export_run.h"
+#include "huge_page_heap.h"
 #include "host/scene.h"
 #include "host/services.h"
 #include "runner_arguments.h"
@@ -100,6 +101,7 @@ int exportScene(const RunnerArguments& args, const host::LoadedPlugin& plugin)
 
 int main(int argc, char** argv)
 {
+    startOnceMoreWithHugePageHeap(argv);
     std::vector<std::string> argList(argv + 1, argv + argc);
     RunnerArguments args;
     std::string error;

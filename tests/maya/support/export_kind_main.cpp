@@ -10,6 +10,7 @@
 #include <maya/MFileObject.h>
 
 #include "export_run.h"
+#include "huge_page_heap.h"
 #include "maya/plugin_entry.h"
 #include "maya/translator.h"
 #include "option_string.h"
@@ -44,6 +45,7 @@ bool perMeshMode(const std::string& options)
 
 int main(int argc, char** argv)
 {
+    startOnceMoreWithHugePageHeap(argv);
     const std::vector<std::string> argList(argv + 1, argv + argc);
     RunnerArguments args;
     std::string error;
