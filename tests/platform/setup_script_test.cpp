@@ -64,7 +64,9 @@ TEST_P(SetupScript, InstallsOnlyWhatIsMissingAndReportsFailures) {
     writeTool(tools / "npm", "exit 0");  // stands in for "npm ci" should the lock file be newer
 
     const fs::path out = tools / "out", err = tools / "err";
-    const std::string command = "PATH='" + tools.string() + "':/usr/bin:/bin '" TARNWICK_SOURCE_DIR "/scripts/setup' >'" +
+    // The install log of a failing row is kept, as it should be, in this row's own folder.
+    const std::string command = "TMPDIR='" + tools.string() + "' PATH='" + tools.string() +
+                                "':/usr/bin:/bin '" TARNWICK_SOURCE_DIR "/scripts/setup' >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << row.name;
@@ -74,7 +76,12 @@ TEST_P(SetupScript, InstallsOnlyWhatIsMissingAndReportsFailures) {
     } else {
         EXPECT_NE(code, 0) << row.name;
     }
-    EXPECT_EQ(readText(out) + readText(err), row.expectedOutput) << row.name;
+    std::string expected = row.expectedOutput;
+    const std::string logPlace = "@TMPDIR@";
+    for (auto at = expected.find(logPlace); at != std::string::npos; at = expected.find(logPlace))
+        expected.replace(at, logPlace.size(), tools.string());
+    EXPECT_EQ(readText(out) + readText(err), expected) << row.name;
+    EXPECT_EQ(fs::exists(tools / "tarnwick-apt.log"), row.expectedStatus != 0) << row.name;
     EXPECT_EQ(fs::exists(calls) ? readText(calls) : "", row.expectedCalls) << row.name;
 }
 
@@ -88,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         SetupRow{"everything there: quiet, nothing run", true, 0, 0, 0, "", ""},
         SetupRow{"missing packages: one update, one install", false, 0, 0, 0, kInstalling, "update\ninstall\n"},
         SetupRow{"update fails", false, 100, 0, 1,
-                 kInstalling + "setup: error: apt-get update failed (see /tmp/tarnwick-apt.log)\n", "update\n"},
+                 kInstalling + "setup: error: apt-get update failed (see @TMPDIR@/tarnwick-apt.log)\n", "update\n"},
         SetupRow{"install fails", false, 0, 100, 1,
                  kInstalling + "setup: error: could not install " + kInstalling.substr(18, kInstalling.size() - 19) +
-                     " (see /tmp/tarnwick-apt.log)\n",
+                     " (see @TMPDIR@/tarnwick-apt.log)\n",
                  "update\ninstall\n"}));
 
 }  // namespace
