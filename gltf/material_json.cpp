@@ -1,6 +1,10 @@
 #include "gltf/material_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,26 +21,40 @@ namespace {
 
 picojson::value number(double value) { return picojson::value(value); }
 
-picojson::value factorArray(const ovo::Material& material, const char* factorName,
-                            std::initializer_list<const char*> keys) {
-    std::vector<float> values;
-    for (const char* key : keys) values.push_back(material.getFloat(key));
-    for (float v : values) {
+// glTF holds every material factor within 0..1, while the host's values are not bounded: an
+// over-bright colour, an emission above 1, a transparency above 1 (a negative alpha). Such a value
+// is written at the nearer end of the range, and the names of the factors that were clamped are
+// kept so that the material gets one warning for all of them.
+struct FactorReader {
+    const ovo::Material& material;
+    std::vector<std::string> clamped;
+
+    float read(const char* factorName, const char* key) {
+        const float v = material.getFloat(key);
         if (!std::isfinite(v)) {
             throw WriteError(std::string("Not a finite number in the ") + factorName + " of material \"" +
                              material.getName() + "\".");
         }
+        if (v >= 0.0f && v <= 1.0f) return v;
+        if (std::find(clamped.begin(), clamped.end(), factorName) == clamped.end()) clamped.push_back(factorName);
+        return v < 0.0f ? 0.0f : 1.0f;
     }
-    return makeNumberArray(values.data(), static_cast<int>(values.size()));
-}
 
-picojson::value factor(const ovo::Material& material, const char* key) {
-    const float v = material.getFloat(key);
-    if (!std::isfinite(v)) {
-        throw WriteError(std::string("Not a finite number in the ") + key + " of material \"" + material.getName() +
-                         "\".");
+    picojson::value array(const char* factorName, std::initializer_list<const char*> keys) {
+        std::vector<float> values;
+        for (const char* key : keys) values.push_back(read(factorName, key));
+        return makeNumberArray(values.data(), static_cast<int>(values.size()));
     }
-    return number(v);
+
+    picojson::value single(const char* key) { return picojson::value(static_cast<double>(read(key, key))); }
+};
+
+void warnOfClampedFactors(const ovo::Material& material, const std::vector<std::string>& clamped) {
+    if (clamped.empty()) return;
+    std::string names;
+    for (const std::string& name : clamped) names += (names.empty() ? "" : ", ") + name;
+    std::cerr << "Warning: Material \"" << material.getName() << "\" has factors outside 0..1 (" << names
+              << "); they are written clamped to that range." << std::endl;
 }
 
 picojson::value textureReference(int textureIndex) {
@@ -54,15 +72,17 @@ int textureIndexOf(const TextureIndex& index, const std::shared_ptr<ovo::Texture
 }
 
 picojson::value buildMaterial(const ovo::Material& material, const TextureIndex& textures) {
+    FactorReader factors{material, {}};
     picojson::object pbr;
-    pbr["baseColorFactor"] = factorArray(material, "baseColorFactor",
-                                         {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"});
-    pbr["metallicFactor"] = factor(material, "metallicFactor");
-    pbr["roughnessFactor"] = factor(material, "roughnessFactor");
+    pbr["baseColorFactor"] =
+        factors.array("baseColorFactor", {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"});
+    pbr["metallicFactor"] = factors.single("metallicFactor");
+    pbr["roughnessFactor"] = factors.single("roughnessFactor");
 
     picojson::object object;
     object["name"] = picojson::value(material.getName());
-    object["emissiveFactor"] = factorArray(material, "emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"});
+    object["emissiveFactor"] = factors.array("emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"});
+    warnOfClampedFactors(material, factors.clamped);
 
     if (auto baseColor = material.getTexture("BaseColor")) {
         const int t = textureIndexOf(textures, baseColor);

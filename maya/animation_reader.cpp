@@ -1,6 +1,7 @@
 #include "maya/animation_reader.h"
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -32,6 +33,7 @@
 #include "model/animation.h"
 #include "model/mesh.h"
 #include "model/node.h"
+#include "model/rotation_keys.h"
 #include "model/skin.h"
 #include "model/transform.h"
 
@@ -169,22 +171,36 @@ std::shared_ptr<ovo::AnimationPath> makeVectorPath(const std::string& name, cons
     return path;
 }
 
+// The composition the node's static rotation is read with.
+MQuaternion composeRotation(const MVector& angles, MTransformationMatrix::RotationOrder order,
+                            const MQuaternion& rotateOrientation, const MQuaternion& jointOrientation)
+{
+    MTransformationMatrix rotation;
+    const double values[3] = {angles.x, angles.y, angles.z};
+    rotation.setRotation(values, order);
+    return rotateOrientation * rotation.rotation() * jointOrientation;
+}
+
+// A stepped path jumps from key to key and is left as sampled; an interpolated one keeps its
+// neighbouring quaternions in one hemisphere.
 std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& times, const std::vector<MVector>& angles,
                                                      MTransformationMatrix::RotationOrder order,
                                                      const MQuaternion& rotateOrientation,
-                                                     const MQuaternion& jointOrientation)
+                                                     const MQuaternion& jointOrientation, bool interpolated)
 {
-    std::vector<float> x, y, z, w;
+    std::vector<glm::quat> rotations;
     for (const MVector& sample : angles) {
-        MTransformationMatrix rotation;
-        const double values[3] = {sample.x, sample.y, sample.z};
-        rotation.setRotation(values, order);
-        // The composition the node's static rotation is read with.
-        const MQuaternion q = rotateOrientation * rotation.rotation() * jointOrientation;
-        x.push_back(static_cast<float>(q.x));
-        y.push_back(static_cast<float>(q.y));
-        z.push_back(static_cast<float>(q.z));
-        w.push_back(static_cast<float>(q.w));
+        const MQuaternion q = composeRotation(sample, order, rotateOrientation, jointOrientation);
+        rotations.push_back(glm::quat(static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
+                                      static_cast<float>(q.z)));
+    }
+    if (interpolated) ovo::keepInOneHemisphere(rotations);
+    std::vector<float> x, y, z, w;
+    for (const glm::quat& q : rotations) {
+        x.push_back(q.x);
+        y.push_back(q.y);
+        z.push_back(q.z);
+        w.push_back(q.w);
     }
     auto path = std::make_shared<ovo::AnimationPath>();
     path->name = "rotation";
@@ -194,6 +210,24 @@ std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& 
     path->setCurve("z", makeCurve(std::move(z)));
     path->setCurve("w", makeCurve(std::move(w)));
     return path;
+}
+
+// The rotation channels sampled at any time, for the keys added within long turns.
+ovo::KeyedRotation keyedRotation(const ChannelKind& kind, const MVector& staticAngles,
+                                 MTransformationMatrix::RotationOrder order, const MQuaternion& rotateOrientation,
+                                 const MQuaternion& jointOrientation)
+{
+    ovo::KeyedRotation rotation;
+    rotation.anglesAt = [&kind, staticAngles](double t) {
+        const MVector a = sampleChannels(kind, {t}, staticAngles).front();
+        return glm::dvec3(a.x, a.y, a.z);
+    };
+    rotation.orientationAt = [&kind, staticAngles, order, rotateOrientation, jointOrientation](double t) {
+        const MQuaternion q =
+            composeRotation(sampleChannels(kind, {t}, staticAngles).front(), order, rotateOrientation, jointOrientation);
+        return glm::dquat(q.w, q.x, q.y, q.z);
+    };
+    return rotation;
 }
 
 std::string attributeOf(const MPlug& plug)
@@ -220,6 +254,28 @@ bool classifyChannel(const std::string& attribute, std::string& kind, int& compo
 
 constexpr int kStepInterpolation = 1;
 
+// glTF animations start at time 0 and refuse keys before it. Keys before 0 are left out and the
+// curves' value at 0 becomes the first key, so that from 0 on the animation plays as keyed.
+std::vector<double> startAtTimeZero(std::vector<double> times)
+{
+    if (times.empty() || times.front() >= 0.0) return times;
+    const auto firstFromZero = std::find_if(times.begin(), times.end(), [](double t) { return t >= 0.0; });
+    times.erase(times.begin(), firstFromZero);
+    if (times.empty() || times.front() != 0.0) times.insert(times.begin(), 0.0);
+    return times;
+}
+
+// One warning for each curve of a written channel that has keys before time 0.
+void warnOfKeysBeforeTimeZero(const std::vector<MObject>& curves)
+{
+    for (const MObject& curve : curves) {
+        const MFnAnimCurve fnCurve(curve);
+        if (fnCurve.numKeyframes() == 0 || fnCurve.time(0).asUnits(MTime::kSeconds) >= 0.0) continue;
+        std::cerr << "Warning: Animation curve " << fnCurve.name().asChar()
+                  << " has keys before time 0; it is written from time 0 on, starting with its value there.\n";
+    }
+}
+
 // Whether the curves hold each key's value until the next key (every key before the last has a
 // stepped out tangent) and at least one of them has two keys to hold between. Samples taken at
 // the key times of such curves, interpolated linearly, would turn every hold into a ramp.
@@ -235,6 +291,13 @@ bool holdFromKeyToKey(const std::vector<MObject>& curves)
         }
     }
     return anySegment;
+}
+
+std::vector<MObject> curvesOf(const ChannelKind& kind)
+{
+    std::vector<MObject> curves;
+    for (const Channel& channel : kind.channels) curves.insert(curves.end(), channel.curves.begin(), channel.curves.end());
+    return curves;
 }
 
 // A path whose curves all hold from key to key is written with stepped interpolation: its
@@ -302,6 +365,7 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
         ChannelKind& channels = kinds[kind];
         channels.channels.push_back(Channel{component, curves});
         appendKeyTimes(channels.times, curves);
+        warnOfKeysBeforeTimeZero(curves);
     }
 
     auto instruction = std::make_shared<ovo::AnimationInstruction>();
@@ -310,17 +374,23 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     // sampler would not be valid glTF, so such a kind gives no path.
     auto pooledTimes = [&kinds](const char* kind) {
         const auto found = kinds.find(kind);
-        return found == kinds.end() ? std::vector<double>() : poolTimes(found->second.times);
+        return found == kinds.end() ? std::vector<double>() : startAtTimeZero(poolTimes(found->second.times));
     };
     const std::vector<double> translationTimes = pooledTimes("translate");
     if (!translationTimes.empty())
         instruction->paths.push_back(makeVectorPath(
             "translation", translationTimes, inUIUnit(sampleChannels(kinds["translate"], translationTimes, t0))));
-    const std::vector<double> rotationTimes = pooledTimes("rotate");
+    std::vector<double> rotationTimes = pooledTimes("rotate");
     if (!rotationTimes.empty()) {
         const MVector angles(e0.x, e0.y, e0.z);
-        instruction->paths.push_back(makeRotationPath(rotationTimes, sampleChannels(kinds["rotate"], rotationTimes, angles),
-                                                      order, rotateOrientation, jointOrientation));
+        const ChannelKind& rotate = kinds["rotate"];
+        // A stepped sampler jumps from key to key, so only an interpolated one needs keys within long turns.
+        const bool interpolated = !holdFromKeyToKey(curvesOf(rotate));
+        if (interpolated)
+            rotationTimes = ovo::addKeysWithinHalfTurns(
+                rotationTimes, keyedRotation(rotate, angles, order, rotateOrientation, jointOrientation));
+        instruction->paths.push_back(makeRotationPath(rotationTimes, sampleChannels(rotate, rotationTimes, angles), order,
+                                                      rotateOrientation, jointOrientation, interpolated));
     }
     const std::vector<double> scaleTimes = pooledTimes("scale");
     if (!scaleTimes.empty())
@@ -329,9 +399,7 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
 
     for (const auto& path : instruction->paths) {
         const char* kind = path->name == "translation" ? "translate" : path->name == "rotation" ? "rotate" : "scale";
-        std::vector<MObject> curves;
-        for (const Channel& channel : kinds[kind].channels) curves.insert(curves.end(), channel.curves.begin(), channel.curves.end());
-        stepPathIfHeld(*path, curves);
+        stepPathIfHeld(*path, curvesOf(kinds[kind]));
     }
 
     if (instruction->paths.empty()) return nullptr;
@@ -435,8 +503,9 @@ std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& r
         std::vector<double> elementTimes;
         appendKeyTimes(elementTimes, curves);
         for (double t : elementTimes) times.push_back(static_cast<float>(t));
+        warnOfKeysBeforeTimeZero(curves);
     }
-    times = poolTimes(times);
+    times = startAtTimeZero(poolTimes(times));
     if (times.empty()) return nullptr;
 
     const size_t targetCount = elements.size();

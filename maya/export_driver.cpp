@@ -78,6 +78,7 @@ struct ExportSwitches {
     bool invisibleNodes;
     bool animations;
     bool freezeSkinnedMeshes;
+    bool objectSpace;
 };
 
 ExportSwitches readSwitches(const ovo::Options& options)
@@ -89,6 +90,7 @@ ExportSwitches readSwitches(const ovo::Options& options)
     s.invisibleNodes = options.getInt("output_invisible_nodes", 0) > 0;
     s.animations = options.getInt("output_animations", 0) > 0;
     s.freezeSkinnedMeshes = options.getInt("freeze_skinned_mesh_transform", 0) > 0;
+    s.objectSpace = options.getInt("transform_space", 0) == 1;
     return s;
 }
 
@@ -516,7 +518,9 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         nodes = uniqueNodesByPath(flattenPostOrder(nodes));
         for (const NodePtr& node : nodes) node->clearChildren();
 
-        NodePtr root = ovo::buildNodeTree(nodes);
+        // World-space meshes come without their ancestors, so each hangs below the nearest node
+        // the export has above it (the root, for a mesh in a group).
+        NodePtr root = on.objectSpace ? ovo::buildNodeTree(nodes) : ovo::buildNodeTreeUnderListedAncestors(nodes);
         root->setName(stem);
         for (const auto& entry : materials) root->addMaterial(entry.second);
         if (on.freezeSkinnedMeshes) ovo::freezeSkinnedMeshTransforms(root, glm::mat4(1.0f));

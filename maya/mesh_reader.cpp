@@ -411,13 +411,15 @@ std::shared_ptr<ovo::Mesh> readMeshPointsAndNormals(const std::shared_ptr<ovo::M
 std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
 {
     const auto options = ovo::Options::getGlobalOptions();
-    const int transformSpace = options->getInt("transform_space", 0);
+    // Only 1 takes local transforms; every other value reads the meshes in world space. Ancestor
+    // nodes carrying their own transforms above world-space positions would place a mesh twice.
+    const bool objectSpace = options->getInt("transform_space", 0) == 1;
     const bool outputAnimations = options->getInt("output_animations", 0) > 0;
     const bool vrmExport = options->getInt("vrm_export", 0) > 0;
-    const MSpace::Space space = transformSpace == 1 ? MSpace::kObject : MSpace::kWorld;
+    const MSpace::Space space = objectSpace ? MSpace::kObject : MSpace::kWorld;
 
     std::shared_ptr<ovo::Mesh> mesh = createMesh(meshPath, space);
-    if (transformSpace == 1) {
+    if (objectSpace) {
         if (outputAnimations) {
             const MObject inputGeometry = getSkinInputGeometry(meshPath);
             if (inputGeometry.hasFn(MFn::kMesh)) mesh = readMeshPointsAndNormals(mesh, inputGeometry);
@@ -434,16 +436,16 @@ std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
     // A shape always has a parent transform; the path itself stands in should the host give none.
     const MDagPath transformPath = chain.empty() ? meshPath : chain.back();
 
-    if (transformSpace == 0)
-        meshNode->getTransform()->reset();
-    else if (transformSpace == 1)
+    if (objectSpace)
         setNodeTransformFromDag(transformPath, meshNode);
+    else
+        meshNode->getTransform()->reset();
 
     meshNode->setMesh(mesh);
     meshNode->setBound(ovo::computeBound(mesh, glm::mat4(1.0f)));
     meshNode->setName(transformPath.partialPathName().asChar());
     meshNode->setPath(transformPath.fullPathName().asChar());
-    if (transformSpace == 0) return meshNode;
+    if (!objectSpace) return meshNode;
 
     meshNode->setVisibility(isDagVisible(transformPath));
     if (!chain.empty()) chain.pop_back();

@@ -36,7 +36,8 @@ std::vector<int> getFaceCornerCounts(const MDagPath& meshPath);
 std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space space);
 
 // The node chain of a shape: its transform's node carrying the mesh, under one node per
-// ancestor of that transform (unless "transform_space" is 0). Returns the top of the chain.
+// ancestor of that transform when "transform_space" is 1; for any other value (world space) the
+// transform's node alone, with an identity transform. Returns the top of the chain.
 std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath);
 
 // One path per leading part of a full path name ("|a|b|c" gives |a, |a|b, |a|b|c), top first.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 #include <unordered_map>
 
 namespace ovo {
@@ -147,6 +148,41 @@ std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& no
     std::stable_sort(entries.begin(), entries.end(), nodePathLess);
     NodeTreeInserter inserter;
     for (const auto& entry : entries) inserter.insert(root, entry.parts, entry.node);
+
+    computeNodeBound(root);
+    return root;
+}
+
+std::shared_ptr<Node> buildNodeTreeUnderListedAncestors(const std::vector<std::shared_ptr<Node>>& nodes) {
+    auto root = std::make_shared<Node>();
+    root->getTransform()->reset();
+    root->setVisibility(true);
+
+    std::vector<NodePathEntry> entries;
+    entries.reserve(nodes.size());
+    for (const auto& node : nodes) {
+        NodePathEntry entry{node, splitString(node->getPath(), "|")};
+        if (entry.parts.empty()) continue;
+        node->setName(entry.parts.back());
+        entries.push_back(std::move(entry));
+    }
+    // Ancestors (fewer components) come before their descendants, and of several nodes with one
+    // path the first listed is kept.
+    std::stable_sort(entries.begin(), entries.end(), nodePathLess);
+    std::map<std::vector<std::string>, std::shared_ptr<Node>> placed;
+    for (const auto& entry : entries) {
+        if (placed.count(entry.parts)) continue;
+        std::shared_ptr<Node> parent = root;
+        for (std::size_t length = entry.parts.size() - 1; length > 0; --length) {
+            const auto ancestor =
+                placed.find(std::vector<std::string>(entry.parts.begin(), entry.parts.begin() + length));
+            if (ancestor == placed.end()) continue;
+            parent = ancestor->second;
+            break;
+        }
+        parent->addChild(entry.node);
+        placed.emplace(entry.parts, entry.node);
+    }
 
     computeNodeBound(root);
     return root;

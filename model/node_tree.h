@@ -21,6 +21,11 @@ struct NodePathEntry {
 // left out. Nodes without a bound receive the union of their children's boxes.
 std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes);
 
+// As buildNodeTree, but a node whose parent path is missing hangs below its nearest ancestor
+// that is listed, or below the root when none is: for nodes placed in world space, whose
+// ancestors are not exported.
+std::shared_ptr<Node> buildNodeTreeUnderListedAncestors(const std::vector<std::shared_ptr<Node>>& nodes);
+
 // Fewer components first; then component by component, bytes compared as
 // signed 8-bit characters.
 bool nodePathLess(const NodePathEntry& a, const NodePathEntry& b);

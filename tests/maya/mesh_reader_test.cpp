@@ -110,9 +110,13 @@ protected:
     }
 };
 
-TEST_F(TransformSpaces, SpaceZeroGivesOneWorldSpaceNodeWithAnIdentityTransform)
+// Every space but 1 is world space: ancestors carrying their own transforms above world-space
+// positions would place the mesh twice.
+class WorldTransformSpaces : public TransformSpaces, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WorldTransformSpaces, GiveOneWorldSpaceNodeWithAnIdentityTransform)
 {
-    setOption("transform_space", 0);
+    setOption("transform_space", GetParam());
     const auto node = createMeshNode(dagPath("pCubeShape1"));
     EXPECT_TRUE(node->getChildren().empty());
     EXPECT_EQ(node->getName(), "pCube1");
@@ -124,6 +128,8 @@ TEST_F(TransformSpaces, SpaceZeroGivesOneWorldSpaceNodeWithAnIdentityTransform)
     EXPECT_FALSE(node->getMesh()->skinWeight);
     EXPECT_FALSE(node->getMesh()->morphTargets);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spaces, WorldTransformSpaces, ::testing::Values(0, 2, -1));
 
 TEST_F(TransformSpaces, SpaceOneGivesTheAncestorChainWithLocalTransformsAndObjectSpacePositions)
 {
@@ -144,16 +150,6 @@ TEST_F(TransformSpaces, SpaceOneGivesTheAncestorChainWithLocalTransformsAndObjec
     EXPECT_FLOAT_EQ(minX(meshNode->getMesh()), -0.5f);
     ASSERT_TRUE(meshNode->getBound());
     expectVec3(meshNode->getBound()->getMin(), {-0.5f, -0.5f, -0.5f}, "bound in the space read");
-}
-
-TEST_F(TransformSpaces, OtherSpacesGiveWorldPositionsUnderAnIdentityMeshNodeAndLocalAncestors)
-{
-    setOption("transform_space", 2);
-    const auto root = createMeshNode(dagPath("pCubeShape1"));
-    expectVec3(root->getTransform()->getTranslation(), {10, 0, 0}, "group translation");
-    const auto meshNode = root->getChildren().at(0);
-    EXPECT_EQ(meshNode->getTransform()->getMatrix(), glm::mat4(1.0f));
-    EXPECT_FLOAT_EQ(minX(meshNode->getMesh()), 9.5f);
 }
 
 TEST_F(TransformSpaces, TopLevelTransformInSpaceOneIsTheMeshNodeAlone)
