@@ -191,4 +191,33 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyKeyRow{"AllKeysBefore", "translateY", "translation", {{-2, 0}, {-1, 5}}}),
     [](const ::testing::TestParamInfo<EarlyKeyRow>& info) { return std::string(info.param.name); });
 
+// A blend-shape weight keyed before 0 starts at 0 too, with the weight the curve has there.
+TEST_F(RotationKeys, MorphWeightsKeyedBeforeTimeZeroStartAtZero)
+{
+    host::MeshGeometry quad;
+    quad.points = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    quad.faceCounts = {4};
+    quad.faceConnects = {0, 1, 2, 3};
+    host::NodePtr face = host::createTransform("face");
+    host::NodePtr shape = host::createMesh("faceShape", face, quad);
+    host::MeshGeometry raised = quad;
+    for (auto& p : raised.points) p[2] = 5;
+    host::NodePtr smile = host::createMesh("smileShape", host::createTransform("smile"), raised);
+    host::setAttr("smileShape.intermediateObject", 1.0);
+    host::createBlendShape("faceBlend", shape, {host::BlendTarget{{smile}, {}, 0}});
+    host::createAnimCurve("smileWeight", "faceBlend.weight[0]", {{-1, 0}, {1, 1}});
+
+    ASSERT_EQ(exportScene(kGlb, "face.glb", kOptions), MStatus::kSuccess) << errors;
+    const ValidatorResult validation = validateWithKhronos((out / "face.glb").string());
+    EXPECT_TRUE(validation.ok()) << validation.output;
+    GlbReadBack glb;
+    ASSERT_TRUE(glb.load(out / "face.glb"));
+    const GlbReadBack::Track track = glb.track("face", "weights");
+    EXPECT_EQ(track.times, (std::vector<float>{0, 1}));
+    ASSERT_EQ(track.values.size(), 2u);
+    EXPECT_FLOAT_EQ(track.values[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(track.values[1][0], 1.0f);
+    EXPECT_NE(errors.find("Warning: Animation curve smileWeight has keys before time 0"), std::string::npos) << errors;
+}
+
 }  // namespace
