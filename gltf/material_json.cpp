@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <unordered_map>
@@ -23,38 +23,48 @@ picojson::value number(double value) { return picojson::value(value); }
 
 // glTF holds every material factor within 0..1, while the host's values are not bounded: an
 // over-bright colour, an emission above 1, a transparency above 1 (a negative alpha). Such a value
-// is written at the nearer end of the range, and the names of the factors that were clamped are
-// kept so that the material gets one warning for all of them.
-struct FactorReader {
-    const ovo::Material& material;
-    std::vector<std::string> clamped;
-
-    float read(const char* factorName, const char* key) {
-        const float v = material.getFloat(key);
-        if (!std::isfinite(v)) {
-            throw WriteError(std::string("Not a finite number in the ") + factorName + " of material \"" +
-                             material.getName() + "\".");
-        }
-        if (v >= 0.0f && v <= 1.0f) return v;
-        if (std::find(clamped.begin(), clamped.end(), factorName) == clamped.end()) clamped.push_back(factorName);
-        return v < 0.0f ? 0.0f : 1.0f;
-    }
-
-    picojson::value array(const char* factorName, std::initializer_list<const char*> keys) {
-        std::vector<float> values;
-        for (const char* key : keys) values.push_back(read(factorName, key));
-        return makeNumberArray(values.data(), static_cast<int>(values.size()));
-    }
-
-    picojson::value single(const char* key) { return picojson::value(static_cast<double>(read(key, key))); }
+// is written at the nearer end of the range (the export driver names the material once).
+struct MaterialFactor {
+    const char* name;
+    std::vector<const char*> keys;
 };
 
-void warnOfClampedFactors(const ovo::Material& material, const std::vector<std::string>& clamped) {
-    if (clamped.empty()) return;
-    std::string names;
-    for (const std::string& name : clamped) names += (names.empty() ? "" : ", ") + name;
-    std::cerr << "Warning: Material \"" << material.getName() << "\" has factors outside 0..1 (" << names
-              << "); they are written clamped to that range." << std::endl;
+const std::vector<MaterialFactor>& materialFactors() {
+    static const std::vector<MaterialFactor> factors = {
+        {"baseColorFactor", {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"}},
+        {"metallicFactor", {"metallicFactor"}},
+        {"roughnessFactor", {"roughnessFactor"}},
+        {"emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"}},
+    };
+    return factors;
+}
+
+const MaterialFactor& materialFactor(const char* name) {
+    for (const MaterialFactor& factor : materialFactors())
+        if (std::string(factor.name) == name) return factor;
+    throw std::logic_error(std::string("no material factor ") + name);
+}
+
+std::vector<float> clampedFactorValues(const ovo::Material& material, const MaterialFactor& factor) {
+    std::vector<float> values;
+    for (const char* key : factor.keys) {
+        const float v = material.getFloat(key);
+        if (!std::isfinite(v)) {
+            throw WriteError(std::string("Not a finite number in the ") + factor.name + " of material \"" +
+                             material.getName() + "\".");
+        }
+        values.push_back(v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v);
+    }
+    return values;
+}
+
+picojson::value factorArray(const ovo::Material& material, const char* name) {
+    const std::vector<float> values = clampedFactorValues(material, materialFactor(name));
+    return makeNumberArray(values.data(), static_cast<int>(values.size()));
+}
+
+picojson::value factor(const ovo::Material& material, const char* name) {
+    return number(clampedFactorValues(material, materialFactor(name)).front());
 }
 
 picojson::value textureReference(int textureIndex) {
@@ -72,17 +82,14 @@ int textureIndexOf(const TextureIndex& index, const std::shared_ptr<ovo::Texture
 }
 
 picojson::value buildMaterial(const ovo::Material& material, const TextureIndex& textures) {
-    FactorReader factors{material, {}};
     picojson::object pbr;
-    pbr["baseColorFactor"] =
-        factors.array("baseColorFactor", {"BaseColor.R", "BaseColor.G", "BaseColor.B", "BaseColor.A"});
-    pbr["metallicFactor"] = factors.single("metallicFactor");
-    pbr["roughnessFactor"] = factors.single("roughnessFactor");
+    pbr["baseColorFactor"] = factorArray(material, "baseColorFactor");
+    pbr["metallicFactor"] = factor(material, "metallicFactor");
+    pbr["roughnessFactor"] = factor(material, "roughnessFactor");
 
     picojson::object object;
     object["name"] = picojson::value(material.getName());
-    object["emissiveFactor"] = factors.array("emissiveFactor", {"Emission.R", "Emission.G", "Emission.B"});
-    warnOfClampedFactors(material, factors.clamped);
+    object["emissiveFactor"] = factorArray(material, "emissiveFactor");
 
     if (auto baseColor = material.getTexture("BaseColor")) {
         const int t = textureIndexOf(textures, baseColor);
@@ -137,6 +144,20 @@ int indexOfString(const std::vector<std::string>& list, const std::string& text)
         if (list[i] == text) return static_cast<int>(i);
     }
     return -1;
+}
+
+std::vector<std::string> factorsOutsideRange(const ovo::Material& material) {
+    std::vector<std::string> names;
+    for (const MaterialFactor& factor : materialFactors()) {
+        for (const char* key : factor.keys) {
+            const float v = material.getFloat(key);
+            if (std::isfinite(v) && (v < 0.0f || v > 1.0f)) {
+                names.push_back(factor.name);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 int indexOfPointer(const std::vector<std::shared_ptr<ovo::Texture>>& list, const std::shared_ptr<ovo::Texture>& item) {

@@ -34,6 +34,11 @@ std::vector<std::string> collectImagePreloadUris(const std::vector<std::shared_p
 // Position of the first entry equal to text, -1 when there is none.
 int indexOfString(const std::vector<std::string>& list, const std::string& text);
 
+// The material's glTF factors ("baseColorFactor", "metallicFactor", "roughnessFactor",
+// "emissiveFactor", in that order) holding a value outside 0..1, which buildMaterialJson writes
+// clamped to that range. A value that is no finite number is not among them: it fails the write.
+std::vector<std::string> factorsOutsideRange(const ovo::Material& material);
+
 // Position of the first entry pointing to the same object, -1 when there is none.
 int indexOfPointer(const std::vector<std::shared_ptr<ovo::Texture>>& list, const std::shared_ptr<ovo::Texture>& item);
 

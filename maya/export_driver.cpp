@@ -24,6 +24,7 @@
 
 #include "gltf/glb.h"
 #include "gltf/gltf_writer.h"
+#include "gltf/material_json.h"
 #include "maya/animation_reader.h"
 #include "maya/joint_skin_reader.h"
 #include "maya/mesh_export_step.h"
@@ -223,6 +224,23 @@ void markTexturePresence(const MaterialCache& cache, const TextureFileTable& tex
         }
     }
 }
+
+namespace {
+
+// One line per material whose factors the writer clamps, however many documents hold it.
+void warnOfMaterialFactorsOutsideRange(const MaterialCache& cache)
+{
+    for (const auto& entry : cache) {
+        const std::vector<std::string> names = ovo::gltf::factorsOutsideRange(*entry.second);
+        if (names.empty()) continue;
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+        std::cerr << "Warning: Material \"" << entry.second->getName() << "\" has factors outside 0..1 (" << list
+                  << "); they are written clamped to that range.\n";
+    }
+}
+
+}  // namespace
 
 MStatus glTFExporter::exportAllMeshes(const MString& outputPath)
 {
@@ -509,6 +527,8 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     // Every document written from here on names only the texture files this export put there.
     copyTextureFiles(textureFiles);
     markTexturePresence(materials, textureFiles, workingFolder);
+    // Once per material, whichever documents it is written into.
+    warnOfMaterialFactorsOutsideRange(materials);
 
     const std::string stem = getFileNameWithoutExtension(outputPath);
     const std::string gltfPath = workingFolder + "/" + stem + ".gltf";

@@ -108,4 +108,29 @@ TEST_F(MaterialFactorRange, FactorsOutsideAreClampedWithOneWarningPerMaterial)
         << errors;
 }
 
+// In the per-mesh mode a material shared by two meshes is written into two documents, and still
+// warned of once.
+TEST_F(MaterialFactorRange, SharedMaterialWarnsOnceAcrossPartDocuments)
+{
+    shadeCube("left", "standardSurface", "hot");
+    host::setAttr("hot.metalness", 1.5);
+    addCube("right");
+    host::assignShadingGroup(host::node("rightShape"), host::node("hotSG"));
+
+    ASSERT_EQ(exportScene(0, "parts.gltf", "output_buffer=0;output_onefile=0;transform_space=0;"), MStatus::kSuccess)
+        << errors;
+    EXPECT_EQ(countOf(errors, "Warning: Material \"hot\""), 1u) << errors;
+    size_t documents = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out / "parts")) {
+        if (entry.path().extension() != ".gltf") continue;
+        ++documents;
+        const ValidatorResult validation = validateWithKhronos(entry.path().string());
+        EXPECT_TRUE(validation.ok()) << validation.output;
+        GlbReadBack part;
+        ASSERT_TRUE(part.loadGltf(entry.path()));
+        EXPECT_EQ(materialNamed(part, "hot").get("pbrMetallicRoughness").get("metallicFactor").get<double>(), 1.0);
+    }
+    EXPECT_EQ(documents, 2u);
+}
+
 }  // namespace
