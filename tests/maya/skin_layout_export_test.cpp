@@ -440,7 +440,8 @@ protected:
 
     // Exports the scene to folder/name.extension as a user would: .vrm through the runner and
     // the module's translator, other kinds through the exporter of that kind. Returns the file
-    // a reader opens (the .gltf inside its folder for the plain kind).
+    // a reader opens (the .gltf inside its folder for the plain kind), or nothing when the
+    // export failed.
     fs::path exportScene(const Scene& scene, const std::string& name, const OutputKind& kind)
     {
         const fs::path sceneFile = folder / (name + ".json");
@@ -454,6 +455,7 @@ protected:
         words.insert(words.end(), {sceneFile.string(), out.string()});
         const CommandResult result = runCommand(words);
         EXPECT_EQ(result.exitCode, 0) << result.output;
+        if (result.exitCode != 0) return {};
         const fs::path written = std::string(kind.extension) == "gltf" ? folder / name / (name + ".gltf") : out;
         expectValidWithoutZeroWeightJoints(written);
         return written;
@@ -497,7 +499,7 @@ TEST_P(SkinLayoutExport, BindPoseAsReadIsTheScenesWorldPositions)
     for (const OutputKind& kind : kKinds) {
         SCOPED_TRACE(kind.extension);
         const fs::path file = exportScene(scene, std::string("layout-") + kind.extension, kind);
-        if (HasFailure()) return;
+        if (file.empty()) continue;
         const ReadBack read = readBack(file);
         for (const SceneMesh& m : scene.meshes) {
             ASSERT_TRUE(read.placed.count(shapeName(m))) << shapeName(m);
@@ -563,7 +565,7 @@ TEST_F(SkinLayout, MovedMeshIsPosedAlikeByTheHostAndByTheExportedSkin)
     for (const OutputKind& kind : kinds) {
         SCOPED_TRACE(std::string(kind.extension) + (kind.options ? std::string(" ") + kind.options : ""));
         const fs::path file = exportScene(scene, std::string("posed-") + kind.extension, kind);
-        if (HasFailure()) return;
+        if (file.empty()) continue;
         const ReadBack read = readBack(file);
         ASSERT_TRUE(read.placed.count("BodyShape"));
         expectSamePoints(read.placed.at("BodyShape"), expected, "read from the document");
