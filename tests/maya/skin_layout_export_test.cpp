@@ -446,6 +446,11 @@ protected:
     {
         const fs::path sceneFile = folder / (name + ".json");
         std::ofstream(sceneFile) << sceneText(scene);
+        return exportSceneFile(sceneFile, name, kind);
+    }
+
+    fs::path exportSceneFile(const fs::path& sceneFile, const std::string& name, const OutputKind& kind)
+    {
         fs::create_directories(folder / "tmp");
         const fs::path out = folder / (name + "." + kind.extension);
         std::vector<std::string> words{"env", "TMPDIR=" + (folder / "tmp").string()};
@@ -572,6 +577,17 @@ TEST_F(SkinLayout, MovedMeshIsPosedAlikeByTheHostAndByTheExportedSkin)
         if (file.extension() == ".gltf") continue;
         const picojson::value three = readWithThree(file);
         if (three.is<picojson::object>()) expectSamePoints(threePlaced(three, "BodyShape"), expected, "placed by three.js");
+    }
+}
+
+// The example avatar's skin cluster lists every influence for every vertex, most of them with
+// weight 0: none of those may reach a joint slot.
+TEST_F(SkinLayout, ExampleAvatarHasNoZeroWeightSlotNamingAJoint)
+{
+    const fs::path avatar = fs::path(TARNWICK_SOURCE_DIR) / "examples" / "avatar.json";
+    for (const OutputKind& kind : {OutputKind{"vrm", nullptr}, OutputKind{"glb", "output_buffer=0;"}}) {
+        SCOPED_TRACE(kind.extension);
+        EXPECT_FALSE(exportSceneFile(avatar, "avatar", kind).empty());
     }
 }
 
