@@ -139,8 +139,8 @@ bool planFreeze(const std::shared_ptr<Node>& node, const glm::mat4& parent, bool
     }
     if (!frozen) return false;
     plan.frozen.insert(node.get());
-    // The children of a skinned mesh's own node that are no frozen nodes are moved down by the
-    // node's matrix when it is reset (they have nowhere else to hang).
+    // Other children of a skinned mesh's own node do not hold it back: they take the node's
+    // matrix into their own when it is reset (they have nowhere else to hang).
     const bool placeMatters = node->mesh ? !skinned : inSkeleton;
     const bool leanedOn = placeMatters || (othersBelow && !skinned);
     if (childrenResettable && (global == glm::mat4(1.0f) || !leanedOn)) plan.resettable.insert(node.get());

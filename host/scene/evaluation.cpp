@@ -281,9 +281,9 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         return input;
     const int matrixAttr = node->findAttribute("matrix");
     const int bindAttr = node->findAttribute("bindPreMatrix");
-    // The joints move the geometry in scene space, where it stood at the bind (geomMatrix); the
-    // result is taken back into the shape's own space by the same matrix, so that the shape's
-    // transform places it once, not on top of the scene-space result.
+    // The joints move the geometry in scene space, from where it stood at the bind (geomMatrix);
+    // the inverse of that matrix takes the result back into the shape's own space, so that the
+    // shape's transform places it once rather than on top of the scene-space result.
     const Value geomValue = scene.evaluate(PlugRef{node, PlugKey{node->findAttribute("geomMatrix"), {}}});
     const Matrix geom = std::holds_alternative<Matrix>(geomValue) ? std::get<Matrix>(geomValue) : identityMatrix();
     const Matrix geomInverse = inverse(geom);

@@ -240,7 +240,7 @@ NodePtr createSkinCluster(const std::string& name, const NodePtr& mesh, const st
                              " weights for " + std::to_string(influences.size()) + " influences");
 
     NodePtr cluster = scene.createNode("skinCluster", name);
-    // Where the geometry stood when it was bound, taken before the deformer changes anything.
+    // Where the geometry stands in the scene at the bind; the cluster moves its points from there.
     const Matrix geometryAtBind = scene.worldMatrix(*mesh);
     insertDeformer(cluster, mesh);
     scene.setValue(cluster, scene.parsePlug(*cluster, "geomMatrix"), Value{geometryAtBind});
