@@ -301,8 +301,11 @@ void addSkinWeights(ObjectRegister& reg, Mesh& mesh, Node& writerNode, const ovo
         }
         const float factor = static_cast<float>(1.0 / static_cast<double>(sum));
         for (const auto& influence : kept) {
-            joints.push_back(static_cast<uint16_t>(influence.first & 0xFFFF));
-            weights.push_back(influence.second * factor);
+            const float weight = influence.second * factor;
+            // An unused slot is joint 0 with weight 0, as glTF readers expect: a real joint beside
+            // a zero weight (a zero-weight influence the cluster listed) reads as a lost binding.
+            joints.push_back(weight == 0.0f ? 0 : static_cast<uint16_t>(influence.first & 0xFFFF));
+            weights.push_back(weight);
         }
     }
 

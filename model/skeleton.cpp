@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/node_tree.h"
 #include "model/skin.h"
 #include "model/vector_math.h"
 
@@ -100,19 +101,102 @@ std::shared_ptr<Mesh> bakeMeshTransform(const std::shared_ptr<Mesh>& mesh, const
     return mesh;
 }
 
-bool freezeSkinnedMeshTransforms(const std::shared_ptr<Node>& node, const glm::mat4& parent) {
+namespace {
+
+bool holdsSkinnedMesh(const Node& node) { return node.mesh && node.mesh->skinWeight; }
+
+void collectInfluencePaths(const std::shared_ptr<Node>& node, std::set<std::string>& paths) {
+    if (holdsSkinnedMesh(*node))
+        paths.insert(node->mesh->skinWeight->jointNames.begin(), node->mesh->skinWeight->jointNames.end());
+    for (const auto& child : node->getChildren()) collectInfluencePaths(child, paths);
+}
+
+// What freezing may do with each node that holds a skinned mesh or has one below it (a frozen
+// node). Resetting such a node to the identity keeps the scene as it was only where nothing
+// else leans on the node's scene-space matrix: a node whose matrix is the identity already, or
+// whose subtree holds nothing but frozen nodes and skinned meshes (baked, so their place no
+// longer depends on it). A node that other things lean on - a joint or a node of a skeleton, a
+// mesh that is not skinned, a child beside the frozen ones, such as a skeleton sharing the
+// group of its mesh - keeps its transform, and so does every node above it.
+struct FreezePlan {
+    std::set<const Node*> frozen;
+    std::set<const Node*> resettable;
+};
+
+bool planFreeze(const std::shared_ptr<Node>& node, const glm::mat4& parent, bool inSkeleton,
+                const std::set<std::string>& influences, FreezePlan& plan) {
     const glm::mat4 global = parent * node->getTransform()->getMatrix();
-    bool frozen = false;
-    auto& mesh = node->getMesh();
-    if (mesh && mesh->skinWeight) {
-        node->setMesh(bakeMeshTransform(mesh, global));
-        frozen = true;
-    }
+    inSkeleton = inSkeleton || influences.count(node->path) > 0;
+    const bool skinned = holdsSkinnedMesh(*node);
+    bool frozen = skinned, childrenResettable = true, othersBelow = false;
     for (const auto& child : node->getChildren()) {
-        if (freezeSkinnedMeshTransforms(child, global)) frozen = true;
+        if (planFreeze(child, global, inSkeleton, influences, plan)) {
+            frozen = true;
+            if (plan.resettable.count(child.get()) == 0) childrenResettable = false;
+        } else {
+            othersBelow = true;
+        }
     }
-    if (frozen) node->getTransform()->reset();
-    return frozen;
+    if (!frozen) return false;
+    plan.frozen.insert(node.get());
+    // Other children of a skinned mesh's own node do not hold it back: they take the node's
+    // matrix into their own when it is reset (they have nowhere else to hang).
+    const bool placeMatters = node->mesh ? !skinned : inSkeleton;
+    const bool leanedOn = placeMatters || (othersBelow && !skinned);
+    if (childrenResettable && (global == glm::mat4(1.0f) || !leanedOn)) plan.resettable.insert(node.get());
+    return true;
+}
+
+struct Relocation {
+    std::shared_ptr<Node> parent, node;
+};
+
+void applyFreeze(const std::shared_ptr<Node>& node, const glm::mat4& parent, const FreezePlan& plan,
+                 std::vector<Relocation>& relocations) {
+    const glm::mat4 global = parent * node->getTransform()->getMatrix();
+    if (holdsSkinnedMesh(*node)) node->setMesh(bakeMeshTransform(node->mesh, global));
+    for (const auto& child : node->getChildren()) {
+        if (plan.frozen.count(child.get()) == 0) continue;
+        applyFreeze(child, global, plan, relocations);
+        if (plan.resettable.count(child.get()) > 0 && plan.resettable.count(node.get()) == 0 &&
+            global != glm::mat4(1.0f))
+            relocations.push_back({node, child});
+    }
+    if (plan.resettable.count(node.get()) == 0) return;
+    if (global != glm::mat4(1.0f)) {
+        for (const auto& child : node->getChildren()) {
+            if (plan.frozen.count(child.get()) == 0)
+                child->getTransform()->setMatrix(global * child->getTransform()->getMatrix());
+        }
+    }
+    node->getTransform()->reset();
+}
+
+}  // namespace
+
+bool freezeSkinnedMeshTransforms(const std::shared_ptr<Node>& node, const glm::mat4& parent) {
+    std::set<std::string> influences;
+    collectInfluencePaths(node, influences);
+    FreezePlan plan;
+    if (!planFreeze(node, parent, false, influences, plan)) return false;
+    std::vector<Relocation> relocations;
+    applyFreeze(node, parent, plan, relocations);
+    // A reset subtree below a node that keeps its transform would still be carried by it: it
+    // moves up to hang directly below the top node, among its children by name, where the
+    // identity it now holds places it in scene space.
+    for (const Relocation& r : relocations) {
+        if (r.parent == node) continue;
+        auto& siblings = r.parent->getChildren();
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), r.node), siblings.end());
+        auto& top = node->getChildren();
+        const NodePathEntry entry{r.node, {r.node->name}};
+        const auto at = std::upper_bound(top.begin(), top.end(), entry,
+                                         [](const NodePathEntry& a, const std::shared_ptr<Node>& b) {
+                                             return nodePathLess(a, NodePathEntry{b, {b->name}});
+                                         });
+        top.insert(at, r.node);
+    }
+    return true;
 }
 
 void collectGlobalMatrices(std::vector<glm::mat4>& out, const std::shared_ptr<Node>& node,

@@ -12,9 +12,14 @@
 namespace ovo {
 
 // Bakes the scene-space matrix of every skinned mesh below node (parent is the
-// scene-space matrix of node's parent) into its positions and normals and
-// resets the transforms of those mesh nodes and their ancestors to identity.
-// True when node or a descendant holds a skinned mesh.
+// scene-space matrix of node's parent) into its positions and normals, so that
+// the stored vertices are where the bind pose puts them, and leaves every
+// skinned mesh node with the identity as its scene-space matrix. The mesh nodes
+// and their ancestors are reset to identity where that moves nothing else;
+// an ancestor that a skeleton, an unskinned mesh or another child leans on
+// keeps its transform, and the reset part below it moves up to hang directly
+// below node (among its children by name). Everything else keeps its place in
+// scene space. True when node or a descendant holds a skinned mesh.
 bool freezeSkinnedMeshTransforms(const std::shared_ptr<Node>& node, const glm::mat4& parent);
 
 // Rewrites every joint of the root's skins, and every ancestor of one, as a pure

@@ -264,7 +264,7 @@ Double3 skinnedNormal(const Double3& n, const Matrix& inverseMatrix)
 
 struct Influence {
     unsigned index = 0;
-    Matrix matrix{};   // bindPre * world: from the bind pose to where the joint stands now
+    Matrix matrix{};   // geom * bindPre * world * geom^-1: the shape's own points, moved with the joint
     Matrix inverse{};  // for the normals
 };
 
@@ -281,6 +281,12 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         return input;
     const int matrixAttr = node->findAttribute("matrix");
     const int bindAttr = node->findAttribute("bindPreMatrix");
+    // The joints move the geometry in scene space, from where it stood at the bind (geomMatrix);
+    // the inverse of that matrix takes the result back into the shape's own space, so that the
+    // shape's transform places it once rather than on top of the scene-space result.
+    const Value geomValue = scene.evaluate(PlugRef{node, PlugKey{node->findAttribute("geomMatrix"), {}}});
+    const Matrix geom = std::holds_alternative<Matrix>(geomValue) ? std::get<Matrix>(geomValue) : identityMatrix();
+    const Matrix geomInverse = inverse(geom);
     std::vector<Influence> influences;
     bool moved = false;
     for (unsigned j : scene.elementIndices(*node, PlugKey{matrixAttr, {}})) {
@@ -288,10 +294,11 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         const Value bind = scene.evaluate(PlugRef{node, PlugKey{bindAttr, {j}}});
         const Matrix w = std::holds_alternative<Matrix>(world) ? std::get<Matrix>(world) : identityMatrix();
         const Matrix b = std::holds_alternative<Matrix>(bind) ? std::get<Matrix>(bind) : identityMatrix();
-        const Matrix m = multiply(b, w);
+        const Matrix jointMove = multiply(b, w);
         // At the bind pose every product is the identity up to rounding; the output then is the input.
-        if (!nearlyIdentity(m, 1e-9))
+        if (!nearlyIdentity(jointMove, 1e-9))
             moved = true;
+        const Matrix m = multiply(multiply(geom, jointMove), geomInverse);
         influences.push_back(Influence{j, m, inverse(m)});
     }
     if (!moved)

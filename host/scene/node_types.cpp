@@ -211,6 +211,7 @@ void addStandardAttributes(Node& n)
         deformerAttributes(n);
         n.addAttribute("matrix", AttributeType::Matrix, "", true);
         n.addAttribute("bindPreMatrix", AttributeType::Matrix, "", true);
+        n.addAttribute("geomMatrix", AttributeType::Matrix);
         n.addAttribute("weightList", AttributeType::Compound, "", true);
         n.addAttribute("weights", AttributeType::Double, "weightList", true, 0.0);
     } else if (t == "blendShape") {

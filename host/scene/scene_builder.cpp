@@ -240,7 +240,10 @@ NodePtr createSkinCluster(const std::string& name, const NodePtr& mesh, const st
                              " weights for " + std::to_string(influences.size()) + " influences");
 
     NodePtr cluster = scene.createNode("skinCluster", name);
+    // Where the geometry stands in the scene at the bind; the cluster moves its points from there.
+    const Matrix geometryAtBind = scene.worldMatrix(*mesh);
     insertDeformer(cluster, mesh);
+    scene.setValue(cluster, scene.parsePlug(*cluster, "geomMatrix"), Value{geometryAtBind});
     for (std::size_t j = 0; j < influences.size(); ++j) {
         const std::string index = "[" + std::to_string(j) + "]";
         scene.connect(plugOf(influences[j], "worldMatrix[0]"), plugOf(cluster, "matrix" + index));

@@ -219,8 +219,9 @@ TEST(AddMeshSkinWeights, KeepsTheFourGreatestRenormalised) {
 
 // The four influences kept per vertex and their order, from weights set in an order other than
 // the names' (as a skin cluster lists its influences): ties among equal weights go by name, a
-// later weight for a name replaces the earlier one, zero weights stay after the others, and a
-// not-a-number weight or no weight at all binds the vertex to the first influence.
+// later weight for a name replaces the earlier one, a zero weight leaves its slot to joint 0 like
+// any unused slot, and a not-a-number weight or no weight at all binds the vertex to the first
+// influence.
 TEST(AddMeshSkinWeights, KeptInfluencesFollowTheWeightsThenTheNames) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto factor = [](float sum) { return static_cast<float>(1.0 / static_cast<double>(sum)); };
@@ -238,7 +239,11 @@ TEST(AddMeshSkinWeights, KeptInfluencesFollowTheWeightsThenTheNames) {
          {{"|root|a", 0.9f}, {"|root|b", 0.3f}, {"|root|a", 0.1f}},
          {2, 1, 0, 0},
          {0.3f * factor(0.4f), 0.1f * factor(0.4f), 0.0f, 0.0f}},
-        {"a zero weight", {{"|root|b", 1.0f}, {"|root|a", 0.0f}}, {2, 1, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"a zero weight", {{"|root|b", 1.0f}, {"|root|a", 0.0f}}, {2, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
+        {"zero weights among four",
+         {{"|root|c", 0.0f}, {"|root|a", 0.5f}, {"|root|d", 0.0f}, {"|root|b", 0.5f}},
+         {1, 2, 0, 0},
+         {0.5f, 0.5f, 0.0f, 0.0f}},
         {"a NaN weight", {{"|root|a", nan}, {"|root|b", 0.5f}}, {4, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
         {"no weight", {}, {4, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},
         {"a name of no joint", {{"|elsewhere", 0.9f}, {"|root|c", 0.5f}}, {3, 0, 0, 0}, {1.0f, 0.0f, 0.0f, 0.0f}},

@@ -90,7 +90,8 @@ TEST(SkinBinding, JointIndicesCountInsideTheSkinThatHoldsEveryJointOfTheMesh)
     t.reg.buildAll(t.root, true, false);
 
     EXPECT_EQ(t.reg.nodesByName.at("|m")->skin, t.reg.skins.at(0));
-    EXPECT_EQ(t.joints(), (std::vector<uint16_t>{0, 0, 0, 0, 3, 0, 0, 0, 3, 1, 0, 0}));
+    // The zero weight on a1 leaves its slot to joint 0, as every unused slot.
+    EXPECT_EQ(t.joints(), (std::vector<uint16_t>{0, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0}));
     EXPECT_EQ(t.weights(), (std::vector<float>{1, 0, 0, 0, 0.75f, 0.25f, 0, 0, 1, 0, 0, 0}));
 
     // The skin of one tree is rooted at its first joint; that of both at the rig above them.

@@ -169,6 +169,48 @@ TEST_F(DbEvaluation, SkinFollowsItsJointsByWeight)
     }
 }
 
+// A mesh whose transform was moved and turned before it was bound: the cluster moves the points
+// where they stood in the scene at the bind (the cluster's geomMatrix) and gives them back in the
+// shape's own space, so that the shape's transform places them once. The scene-space result is
+// what a reader of the exported skin computes: each joint's move from its bind pose applied to
+// the point's bind-time scene position, summed by weight.
+TEST_F(DbEvaluation, SkinOfAMovedMeshPlacesItsPointsOnceInSceneSpace)
+{
+    auto hip = host::createJoint("hip");
+    host::setAttr("hip.translate", host::Double3{0, 5, 0});
+    auto knee = host::createJoint("knee", hip);
+    host::setAttr("knee.translate", host::Double3{1, 0, 0});
+    auto leg = host::createTransform("leg");
+    host::setAttr("leg.translate", host::Double3{0.5, 0, 2});
+    host::setAttr("leg.rotate", host::Double3{0, 0.5, 0});
+    auto shape = host::createMesh("legShape", leg, host_test::quadAndTriangle());
+    const double kneeWeight[5] = {0, 0.5, 1, 0.25, 0};
+    std::vector<std::vector<double>> weights;
+    for (double w : kneeWeight) weights.push_back({1 - w, w});
+    host::createSkinCluster("skinCluster1", shape, {hip, knee}, weights);
+
+    host::Scene& scene = host::currentScene();
+    const host::Matrix legAtBind = scene.worldMatrix(*leg);
+    const host::Matrix hipBindInverse = host::inverse(scene.worldMatrix(*hip));
+    const host::Matrix kneeBindInverse = host::inverse(scene.worldMatrix(*knee));
+    EXPECT_EQ(scene.meshOutput(shape), scene.meshOutput(host::node("legShapeOrig"))) << "at the bind pose";
+
+    host::setAttr("hip.rotateZ", 0.4);
+    host::setAttr("knee.rotate", host::Double3{0, 0.3, 0.9});
+    const auto g = scene.meshOutput(shape);
+    const auto in = host_test::quadAndTriangle();
+    const host::Matrix hipMove = host::multiply(hipBindInverse, scene.worldMatrix(*hip));
+    const host::Matrix kneeMove = host::multiply(kneeBindInverse, scene.worldMatrix(*knee));
+    for (int v = 0; v < 5; ++v) {
+        const host::Double3 atBind = host::transformPoint(in.points[v], legAtBind);
+        const host::Double3 byHip = host::transformPoint(atBind, hipMove);
+        const host::Double3 byKnee = host::transformPoint(atBind, kneeMove);
+        host::Double3 expected;
+        for (int c = 0; c < 3; ++c) expected[c] = (1 - kneeWeight[v]) * byHip[c] + kneeWeight[v] * byKnee[c];
+        expectPoint(host::transformPoint(g->points[v], scene.worldMatrix(*leg)), expected, "skinned vertex in the scene", 1e-9);
+    }
+}
+
 TEST_F(DbEvaluation, SkinRejectsWeightTablesOfTheWrongShape)
 {
     auto j = host::createJoint("j");

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -109,9 +114,6 @@ TEST(FreezeSkinnedMeshTransforms, BakesSceneSpaceAndResetsTheChainAbove) {
     meshNode->getTransform()->setMatrix(translation(0, 2, 0));
     auto mesh = triangleMesh(true);
     meshNode->setMesh(mesh);
-    auto sibling = makeNode("sibling", group);
-    sibling->getTransform()->setMatrix(translation(0, 0, 7));
-    sibling->setMesh(triangleMesh(false));
     auto other = makeNode("other", root);
     other->getTransform()->setMatrix(translation(1, 1, 1));
 
@@ -123,10 +125,103 @@ TEST(FreezeSkinnedMeshTransforms, BakesSceneSpaceAndResetsTheChainAbove) {
     expectMatrixNear(group->getTransform()->getMatrix(), glm::mat4(1.0f));
     EXPECT_FALSE(meshNode->getTransform()->isTRS());
     expectMatrixNear(meshNode->getTransform()->getMatrix(), glm::mat4(1.0f));
-    // Nodes that are not frozen keep their local matrices (the sibling thereby moves with its reset group).
-    expectMatrixNear(sibling->getTransform()->getMatrix(), translation(0, 0, 7));
-    expectVecNear(sibling->getMesh()->positions[1], {1, 0, 0});
+    // The group holds nothing else, so the mesh stays below it.
+    ASSERT_EQ(group->getChildren().size(), 1u);
+    EXPECT_EQ(group->getChildren()[0], meshNode);
     expectMatrixNear(other->getTransform()->getMatrix(), translation(1, 1, 1));
+}
+
+// Scene-space matrix of every node below root, by name.
+void collectWorlds(const std::shared_ptr<ovo::Node>& node, const glm::mat4& parent, std::map<std::string, glm::mat4>& out) {
+    const glm::mat4 world = parent * node->getTransform()->getMatrix();
+    out[node->getName()] = world;
+    for (const auto& child : node->getChildren()) collectWorlds(child, world, out);
+}
+
+std::shared_ptr<ovo::Node> findNode(const std::shared_ptr<ovo::Node>& node, const std::string& name) {
+    if (node->getName() == name) return node;
+    for (const auto& child : node->getChildren())
+        if (auto found = findNode(child, name)) return found;
+    return nullptr;
+}
+
+// Layouts of a skinned mesh ("body", bound to "hips" and "spine") with the nodes around it. After
+// freezing, the body lies in scene space under an identity scene-space matrix, and the joints, a
+// prop and a child of the body's own node keep their scene-space matrices, so that they are still
+// where the body's vertices expect them (a group that held only the body may be reset).
+TEST(FreezeSkinnedMeshTransforms, EveryOtherNodeKeepsItsScenePlace) {
+    const glm::mat4 turned = translation(10, 0, -4) * glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0)) *
+                             glm::scale(glm::mat4(1.0f), glm::vec3(2));
+    struct Row {
+        const char* layout;
+        // name, parent (empty: below the root), local matrix; "body" gets the skinned mesh,
+        // "prop" an unskinned one.
+        std::vector<std::tuple<std::string, std::string, glm::mat4>> nodes;
+        std::string bodyParentAfter;  // the node the body hangs below afterwards ("root": the top)
+    };
+    const Row rows[] = {
+        {"group above skeleton and mesh",
+         {{"character", "", turned}, {"hips", "character", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)},
+          {"body", "character", translation(0, 0, 2)}},
+         "root"},
+        {"mesh below a joint",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"body", "hips", translation(1, -10, 2)}},
+         "root"},
+        {"mesh below a group below a joint",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"wear", "hips", turned},
+          {"body", "wear", glm::mat4(1.0f)}},
+         "root"},
+        {"mesh beside the skeleton",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"body", "", turned}},
+         "root"},
+        {"mesh in a group of its own",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"outfit", "", turned},
+          {"body", "outfit", translation(0, 0, 2)}},
+         "outfit"},
+        {"prop beside the mesh in its group",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"outfit", "", turned},
+          {"body", "outfit", translation(0, 0, 2)}, {"prop", "outfit", translation(0, 3, 0)}},
+         "root"},
+        {"child below the mesh's own node",
+         {{"hips", "", translation(0, 10, 0)}, {"spine", "hips", translation(0, 10, 0)}, {"body", "", turned},
+          {"buckle", "body", translation(0, 3, 0)}},
+         "root"},
+        {"group at the origin above skeleton and mesh",
+         {{"character", "", glm::mat4(1.0f)}, {"hips", "character", translation(0, 10, 0)},
+          {"spine", "hips", translation(0, 10, 0)}, {"body", "character", translation(0, 0, 2)}},
+         "character"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.layout);
+        auto root = makeNode("root");
+        std::shared_ptr<ovo::Mesh> body;
+        for (const auto& [name, parent, matrix] : row.nodes) {
+            auto node = makeNode(name, parent.empty() ? root : findNode(root, parent));
+            node->setPath(parent.empty() ? "|" + name : findNode(root, parent)->getPath() + "|" + name);
+            node->getTransform()->setMatrix(matrix);
+            if (name == "body" || name == "prop") node->setMesh(triangleMesh(name == "body"));
+            if (name == "body") body = node->getMesh();
+        }
+        body->skinWeight->jointNames = {findNode(root, "hips")->getPath(), findNode(root, "spine")->getPath()};
+        std::map<std::string, glm::mat4> before, after;
+        collectWorlds(root, glm::mat4(1.0f), before);
+        const std::vector<glm::vec3> stored = body->positions;
+
+        EXPECT_TRUE(ovo::freezeSkinnedMeshTransforms(root, glm::mat4(1.0f)));
+        collectWorlds(root, glm::mat4(1.0f), after);
+        ASSERT_EQ(after.size(), before.size());
+        expectMatrixNear(after.at("body"), glm::mat4(1.0f), 1e-4f);
+        for (const char* keeper : {"hips", "spine", "prop", "buckle"}) {
+            SCOPED_TRACE(keeper);
+            if (before.count(keeper)) expectMatrixNear(after.at(keeper), before.at(keeper), 1e-4f);
+        }
+        for (size_t i = 0; i < stored.size(); ++i)
+            expectVecNear(body->positions[i], glm::vec3(before.at("body") * glm::vec4(stored[i], 1.0f)), 1e-4f);
+        const auto bodyParent = row.bodyParentAfter == "root" ? root : findNode(root, row.bodyParentAfter);
+        const auto& children = bodyParent->getChildren();
+        EXPECT_NE(std::find(children.begin(), children.end(), findNode(root, "body")), children.end())
+            << "the body hangs below " << row.bodyParentAfter;
+    }
 }
 
 TEST(FreezeSkinnedMeshTransforms, SceneWithoutSkinnedMeshesIsUnchanged) {
