@@ -77,6 +77,7 @@ protected:
                  {"@prop", (kExamples / "prop.json").string()},
                  {"@avatar", (kExamples / "avatar.json").string()},
                  {"@bin", kBin.string()},
+                 {"@scene", (folder_ / "scene.json").string()},
                  {"@/", folder_.string() + "/"}}) {
             for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
         }
@@ -268,6 +269,7 @@ struct RequestRow {
     std::vector<std::string> err;          // every line on standard error
     const char* written;                   // the file the export must leave, or ""
     const char* printed;                   // the success line, or ""
+    const char* scene = "";                // the text of "@scene", a scene file of the test's own
 };
 
 class Requests : public Session, public ::testing::WithParamInterface<RequestRow> {};
@@ -277,6 +279,7 @@ TEST_P(Requests, SayWhatHappenedInOneLine)
     const RequestRow& row = GetParam();
     if (!built(row.command)) GTEST_SKIP() << "the commands are not built";
     fs::remove_all(folder_ / "out" / "asked");
+    if (*row.scene) std::ofstream(folder_ / "scene.json") << row.scene;
     std::vector<std::string> words{std::string("@bin/") + row.command};
     words.insert(words.end(), row.args.begin(), row.args.end());
     const Ran ran = run(row.environment, words);
@@ -294,6 +297,18 @@ TEST_P(Requests, SayWhatHappenedInOneLine)
     }
     EXPECT_TRUE(fs::is_empty(folder_ / "tmp"));
 }
+
+// A triangle whose second point is given in "points" (centimetres) and whose transform is moved by
+// "translate".
+std::string triangleScene(const std::string& point, const std::string& translate)
+{
+    return R"({"format": "tarnwick-scene", "nodes": [{"name": "t", "type": "transform", "attributes": {"translate": )" +
+           translate + R"(}},
+        {"name": "s", "type": "mesh", "parent": "t", "geometry": {"points": [[0, 0, 0], )" + point +
+           R"(, [0, 1, 0]], "faceCounts": [3], "faceConnects": [0, 1, 2]}}]})";
+}
+const std::string kPointBeyondFloat = triangleScene("[1e39, 0, 0]", "[0, 0, 0]");
+const std::string kTranslationBeyondFloat = triangleScene("[1, 0, 0]", "[1e39, 0, 0]");
 
 // The reason the system gives for making a folder in `folder`.
 std::string reasonForNoFolderIn(const std::string& folder)
@@ -349,7 +364,20 @@ INSTANTIATE_TEST_SUITE_P(
         // A piece without "=" is no key=value piece, whatever its text.
         RequestRow{"piece_without_equals", "tarnwick", {}, {"--options", "vrm_product_title Demo;", "@avatar", "out/a.vrm"}, 0,
                    {"tarnwick: warning: options: \"vrm_product_title Demo\" has no \"=\" (key=value;); the piece is ignored"},
-                   "out/a.vrm", "Exported @avatar to out/a.vrm through \"VRM Export\" (all)."}),
+                   "out/a.vrm", "Exported @avatar to out/a.vrm through \"VRM Export\" (all)."},
+        // Numbers beyond the range of a float: the message names the mesh and the position, or the node.
+        RequestRow{"point_beyond_float_range", "tarnwick-export-kind", {}, {"--kind", "gltf", "--options", "output_buffer=0;", "@scene", "out/s.gltf"}, 1,
+                   {"Error: Not a finite number in position 1 of mesh \"s\": (inf, 0, 0) (a coordinate beyond the range of a float).",
+                    "tarnwick-export-kind: error: export of @scene to out/s/s.gltf as plain glTF failed"},
+                   "", "", kPointBeyondFloat.c_str()},
+        RequestRow{"point_beyond_float_range_draco", "tarnwick-export-kind", {}, {"--kind", "glb", "@scene", "out/s.glb"}, 1,
+                   {"Error: Not a finite number in position 1 of mesh \"s\": (inf, 0, 0) (a coordinate beyond the range of a float).",
+                    "tarnwick-export-kind: error: export of @scene to out/s.glb as binary glTF failed"},
+                   "", "", kPointBeyondFloat.c_str()},
+        RequestRow{"translation_beyond_float_range", "tarnwick-export-kind", {}, {"--kind", "glb", "@scene", "out/s.glb"}, 1,
+                   {"Error: Not a finite number in the translation of node \"t\".",
+                    "tarnwick-export-kind: error: export of @scene to out/s.glb as binary glTF failed"},
+                   "", "", kTranslationBeyondFloat.c_str()}),
     [](const ::testing::TestParamInfo<RequestRow>& info) { return std::string(info.param.name); });
 
 // A temporary folder in which no folder can be made: /proc is one for every user, root too.
@@ -368,6 +396,54 @@ TEST_F(Session, ATemporaryFolderThatCannotHoldAFolderIsNamedWithTheReason)
                                                             "working folder: " + reasonForNoFolderIn("/proc")});
         EXPECT_FALSE(fs::exists(folder_ / "out" / "p.vrm"));
         EXPECT_FALSE(fs::exists(folder_ / "out" / "p.glb"));
+    }
+}
+
+// Folders that take no file, as a read-only file system gives them to every user, root too: the
+// command runs in a mount namespace of its own where the folder is mounted read-only again.
+TEST_F(Session, AReadOnlyFolderIsToldOnceWithTheSystemsReason)
+{
+    if (!built("tarnwick-export-kind")) GTEST_SKIP() << "the commands are not built";
+    const Ran probe = run({}, {"unshare", "-rm", "true"});
+    if (probe.status != 0) GTEST_SKIP() << "no mount namespace for a read-only folder here: " << probe.err;
+    fs::create_directories(folder_ / "readonly");
+
+    struct Case {
+        const char* name;
+        const char* folder;  // mounted read-only
+        std::vector<std::string> environment;
+        std::vector<std::string> args;
+        std::vector<std::string> err;
+    } cases[] = {
+        // An earlier plain glTF export's folder: no texture is reported as unconvertible, one Error: line says why.
+        {"plain_gltf_into_its_old_folder", "out", {}, {"--kind", "gltf", "@prop", "out/asked.gltf"},
+         {"Error: Couldn't write into the working folder : @/out/asked: Read-only file system",
+          "tarnwick-export-kind: error: export of @prop to out/asked/asked.gltf as plain glTF failed"}},
+        {"plain_gltf_new_folder", "out", {}, {"--kind", "gltf", "@prop", "out/p.gltf"},
+         {"Error: Couldn't create the working folder : @/out/p: Read-only file system",
+          "tarnwick-export-kind: error: export of @prop to out/p/p.gltf as plain glTF failed"}},
+        {"binary_glTF", "out", {}, {"--kind", "glb", "@prop", "out/p.glb"},
+         {"Error: Couldn't write the output file : @/out/p.glb: Read-only file system",
+          "tarnwick-export-kind: error: export of @prop to out/p.glb as binary glTF failed"}},
+        {"read_only_temporary_folder", "readonly", {"TMPDIR=@/readonly"}, {"--kind", "vrm", "@avatar", "out/a.vrm"},
+         {"tarnwick-export-kind: error: the temporary folder @/readonly (TMPDIR) cannot hold the export's working folder: "
+          "Read-only file system"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, std::string> before = snapshot(folder_);
+        const std::string mounted = expand(std::string("@/") + c.folder);
+        std::string command = "mount --bind " + shellQuote(mounted) + " " + shellQuote(mounted) + " && mount -o remount,bind,ro " +
+                              shellQuote(mounted) + " " + shellQuote(mounted) + " && exec";
+        std::vector<std::string> words{"@bin/tarnwick-export-kind"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        for (const std::string& w : words) command += " " + shellQuote(expand(w));
+        const Ran ran = run(c.environment, {"unshare", "-rm", "sh", "-c", command});
+        EXPECT_EQ(ran.status, c.err.size() == 1 ? 2 : 1) << ran.err;
+        std::vector<std::string> expected;
+        for (const std::string& l : c.err) expected.push_back(expand(l));
+        EXPECT_EQ(lines(ran.err), expected);
+        EXPECT_EQ(snapshot(folder_), before);
     }
 }
 
