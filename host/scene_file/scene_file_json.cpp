@@ -160,7 +160,7 @@ NumberOutOfRange firstNumberOutOfRange(std::string_view text)
         }
         if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) continue;
         size_t end = i;
-        while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
+        while (end < text.size() && text[end] != '\0' && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
         const std::string number(text.substr(i, end - i));
         if (std::isinf(std::strtod(number.c_str(), nullptr))) return {line, number};
         i = end - 1;
