@@ -2,6 +2,7 @@
 // the number of accessors made before it.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,11 +39,30 @@ std::shared_ptr<Accessor> createAccessor(ObjectRegister& reg, const std::vector<
     return accessor;
 }
 
+// Notes element `i` of the accessor when it is the first with a component that is not finite.
+inline void noteNonFiniteElement(Accessor& accessor, size_t i, const float* element, int components) {
+    if (accessor.firstNonFiniteElement) return;
+    for (int k = 0; k < components; ++k) {
+        if (std::isfinite(element[k])) continue;
+        accessor.firstNonFiniteElement = i;
+        accessor.firstNonFiniteValues.assign(element, element + components);
+        return;
+    }
+}
+
 // Fills the accessor's min and max with one float per component over values.
 inline void setMinMax(Accessor& accessor, const std::vector<float>& values, int components) {
     accessor.min.assign(static_cast<size_t>(components), 0.0f);
     accessor.max.assign(static_cast<size_t>(components), 0.0f);
     computeMinMax(accessor.min.data(), accessor.max.data(), values, components);
+    // Only extremes that are not finite refuse the accessor; then the element is looked for.
+    bool extremesFinite = true;
+    for (int k = 0; k < components; ++k)
+        extremesFinite = extremesFinite && std::isfinite(accessor.min[k]) && std::isfinite(accessor.max[k]);
+    if (extremesFinite) return;
+    const size_t n = static_cast<size_t>(components);
+    for (size_t i = 0; i + n <= values.size() && !accessor.firstNonFiniteElement; i += n)
+        noteNonFiniteElement(accessor, i / n, values.data() + i, components);
 }
 
 }  // namespace ovo::gltf

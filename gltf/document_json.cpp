@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "gltf/gltf_writer.h"
@@ -176,6 +177,33 @@ std::string describeAccessor(const ObjectRegister& reg, const Accessor& accessor
     return accessor.name;
 }
 
+std::string formatElement(const std::vector<float>& values) {
+    std::string text;
+    for (size_t k = 0; k < values.size(); ++k) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(values[k]));
+        text += (k ? ", " : "") + std::string(number);
+    }
+    return "(" + text + ")";
+}
+
+// The refusal of an accessor whose data holds a number that is not finite: the element and its
+// values where they were noted (a position beyond the range of a float is infinite here).
+std::string describeNonFinite(const ObjectRegister& reg, const Accessor& accessor) {
+    const std::string what = describeAccessor(reg, accessor);
+    if (!accessor.firstNonFiniteElement) return "Not a finite number in the " + what + ".";
+    const std::string element = std::to_string(*accessor.firstNonFiniteElement);
+    const std::string values = formatElement(accessor.firstNonFiniteValues);
+    const std::string positionOf = "POSITION of ";
+    if (what.compare(0, positionOf.size(), positionOf) == 0) {
+        bool beyondFloat = false;
+        for (float v : accessor.firstNonFiniteValues) beyondFloat = beyondFloat || std::isinf(v);
+        return "Not a finite number in position " + element + " of " + what.substr(positionOf.size()) + ": " + values +
+               (beyondFloat ? " (a coordinate beyond the range of a float)." : ".");
+    }
+    return "Not a finite number in element " + element + " of the " + what + ": " + values + ".";
+}
+
 picojson::value buildAccessor(const ObjectRegister& reg, const Accessor& accessor) {
     picojson::object object;
     if (auto view = accessor.getBufferView()) object["bufferView"] = number(view->index);
@@ -185,10 +213,7 @@ picojson::value buildAccessor(const ObjectRegister& reg, const Accessor& accesso
     object["type"] = picojson::value(accessor.getType());
     const auto min = accessor.getMin();
     const auto max = accessor.getMax();
-    if (!allFinite(min) || !allFinite(max)) {
-        throw WriteError("Not a finite number in the minimum or maximum of the " + describeAccessor(reg, accessor) +
-                         " (" + accessor.name + ").");
-    }
+    if (!allFinite(min) || !allFinite(max)) throw WriteError(describeNonFinite(reg, accessor));
     if (!min.empty()) object["min"] = makeNumberArrayFromVector(min);
     if (!max.empty()) object["max"] = makeNumberArrayFromVector(max);
     return picojson::value(std::move(object));

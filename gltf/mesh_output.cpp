@@ -95,6 +95,7 @@ std::shared_ptr<Accessor> addPlainFloatAccessor(ObjectRegister& reg, size_t coun
     for (size_t i = 0; i < count; ++i) {
         value(i, element);
         extremes.add(element);
+        noteNonFiniteElement(*accessor, i, element, N);
         std::memcpy(bytes + i * sizeof(element), element, sizeof(element));
     }
     accessor->bufferView = view;

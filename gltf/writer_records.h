@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
     std::vector<float> max;
     std::shared_ptr<BufferView> bufferView;
     std::shared_ptr<DracoTemporaryBuffer> dracoBuffer;
+    // The first element with a component that is not a finite number, kept for the message that
+    // refuses the accessor: the data may be compressed and gone by then. Empty when all are finite.
+    std::optional<size_t> firstNonFiniteElement;
+    std::vector<float> firstNonFiniteValues;
 };
 
 class Buffer {

@@ -465,6 +465,12 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         return MStatus::kFailure;
     }
     WorkingFolderGuard folderGuard(workingFolder, on.glb, !folderWasThere);
+    // A folder that takes no file would fail each texture and then the document: told once, first.
+    if (const int writeError = folderWriteError(workingFolder)) {
+        std::cerr << "Error: Couldn't write into the working folder : " << workingFolder << ": "
+                  << std::strerror(writeError) << "\n";
+        return folderGuard.finish(MStatus::kFailure);
+    }
 
     TextureFileTable textureFiles;
     const std::string outputStem = getFileNameWithoutExtension(outputPath);

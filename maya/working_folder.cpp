@@ -1,5 +1,6 @@
 #include "maya/working_folder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -75,6 +76,16 @@ std::string getWorkingFolder(const std::string& outputPath)
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) return std::string();
     return std::string(buffer.data());
+}
+
+int folderWriteError(const std::string& folder)
+{
+    std::string pattern = folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + ".tarnwick-probe-XXXXXX";
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) return errno != 0 ? errno : EIO;
+    close(descriptor);
+    unlink(pattern.c_str());
+    return 0;
 }
 
 void removeDirectory(const std::string& folder)

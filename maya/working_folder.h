@@ -17,5 +17,9 @@ MString getUIString(const MString& key);
 // (not created here).
 std::string getWorkingFolder(const std::string& outputPath);
 
+// 0 when a file can be made in the folder (one is made and removed again), else the system's
+// error number: a read-only folder would fail every texture copy and the document alike.
+int folderWriteError(const std::string& folder);
+
 // Delete the folder and everything in it. Silent; whatever cannot be deleted stays.
 void removeDirectory(const std::string& folder);

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -116,6 +118,52 @@ bool applySelection(const RunnerArguments& args, std::string& error)
     return true;
 }
 
+// The binary kinds build their file in a fresh folder made inside the temporary folder, which
+// the plug-in finds as the standard library does: the first of these variables that is set
+// names it, even when it is empty, and /tmp stands for none. Making a folder there tells whether
+// the export could; a refusal names the folder and the system's reason.
+std::optional<std::string> temporaryFolderProblem()
+{
+    std::string folder = "/tmp", named;
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        const char* value = std::getenv(variable);
+        if (!value) continue;
+        if (!*value)
+            return std::string(variable) + " is set but empty, so it names no temporary folder; exports work in a folder made there";
+        folder = value;
+        named = std::string(" (") + variable + ")";
+        break;
+    }
+    std::error_code fsError;
+    if (!fs::is_directory(fs::path(folder), fsError))
+        return "the temporary folder " + folder + named + " is not a folder; exports work in a folder made there";
+    std::string pattern = folder + (folder.back() == '/' ? "" : "/") + ".tarnwick-check-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return "the temporary folder " + folder + named + " cannot hold the export's working folder: " + std::strerror(errno);
+    ::rmdir(pattern.c_str());
+    return std::nullopt;
+}
+
+// The dialog the export asked last, when it asked one since `countBefore` dialogs were recorded.
+std::optional<host::DialogRecord> lastDialogSince(size_t countBefore)
+{
+    const std::vector<host::DialogRecord>& dialogs = host::recordedDialogs();
+    if (dialogs.size() <= countBefore) return std::nullopt;
+    return dialogs.back();
+}
+
+std::string firstLineOf(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// What --cancel-after did when the export was not cancelled: it never came to that many steps.
+std::string cancelPointNotReached(int cancelAfter, int checksBefore)
+{
+    const host::ProgressState state = host::progressState();
+    const std::string start = "--cancel-after " + std::to_string(cancelAfter) + ": no cancel point was reached";
+    if (state.cancelChecks == checksBefore) return start + " (the export had none); nothing was cancelled";
+    return start + " (the export's last came after " + std::to_string(state.stepsAtLastCheck) + " progress step" +
+           (state.stepsAtLastCheck == 1 ? "" : "s") + "); nothing was cancelled";
+}
+
 }  // namespace
 
 void CommandMessages::error(const std::string& line) const
@@ -156,17 +204,11 @@ bool checkExportRequest(const RunnerArguments& args, bool usesTemporaryFolder, s
         return false;
     }
 
-    // The binary kinds build their file in a fresh folder inside the temporary folder.
-    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-        if (!usesTemporaryFolder) break;
-        const char* value = std::getenv(variable);
-        if (!value || !*value) continue;
-        if (!fs::is_directory(fs::path(value), fsError)) {
-            error = std::string("the temporary folder ") + value + " (" + variable +
-                    ") is not a folder; exports work in a folder made there";
+    if (usesTemporaryFolder) {
+        if (std::optional<std::string> problem = temporaryFolderProblem()) {
+            error = *problem;
             return false;
         }
-        break;
     }
 
     if (args.dialogAnswer) {
@@ -232,13 +274,16 @@ int runExport(const RunnerArguments& args, RunnerCommand command, const ExportTa
         });
     } else if (args.interactive && isatty(STDIN_FILENO)) {
         host::setDialogResponder([](const host::DialogRecord& dialog) { return host::askOnTerminal(dialog, std::cin, std::cerr); });
+    } else if (args.interactive) {
+        // An answer piped in or read from a file: the question and the answer taken are shown.
+        host::setDialogResponder([](const host::DialogRecord& dialog) { return host::askFromInput(dialog, std::cin, std::cerr); });
     }
     host::setProgressCancelAfter(args.cancelAfter);
 
     std::string options = target.defaultOptions;
     if (args.options) {
         options = args.optionsExact ? *args.options : mergeOptionStrings(target.defaultOptions, *args.options);
-        for (const std::string& warning : checkOptionString(*args.options, options)) say.warning(warning);
+        for (const std::string& warning : checkOptionString(*args.options, options, target.kind)) say.warning(warning);
     }
 
     // The host hands translators absolute file names.
@@ -263,6 +308,8 @@ int runExport(const RunnerArguments& args, RunnerCommand command, const ExportTa
     }
 
     const int cancelsBefore = host::progressState().cancelsReported;
+    const int cancelChecksBefore = host::progressState().cancelChecks;
+    const size_t dialogsBefore = host::recordedDialogs().size();
     MStatus status = MStatus::kFailure;
     std::string thrown;
     try {
@@ -286,11 +333,20 @@ int runExport(const RunnerArguments& args, RunnerCommand command, const ExportTa
                   (status ? "" : " and the export stopped") + " (see --help)");
         return kExitSetupFailed;
     }
+    if (!status && cancelled) {
+        say.error(what + " was cancelled" + (interrupted ? " (Ctrl-C)" : " (--cancel-after)"));
+        endedByInterrupt = interrupted != 0;
+        return kExitCancelled;
+    }
+    if (args.cancelAfter >= 0 && !cancelled) say.warning(cancelPointNotReached(args.cancelAfter, cancelChecksBefore));
     if (!status) {
-        if (cancelled) {
-            say.error(what + " was cancelled" + (interrupted ? " (Ctrl-C)" : " (--cancel-after)"));
-            endedByInterrupt = interrupted != 0;
-            return kExitCancelled;
+        // A question answered with its cancel button stopped the export before it replaced anything.
+        const std::optional<host::DialogRecord> dialog = lastDialogSince(dialogsBefore);
+        if (dialog && dialog->answer != dialog->defaultButton &&
+            (dialog->answer == dialog->cancelButton || dialog->answer == dialog->dismissString)) {
+            say.error(what + " was declined: " + inQuotes(firstLineOf(dialog->message)) + " was answered " + dialog->answer +
+                      ", so nothing was replaced");
+            return kExitExportFailed;
         }
         say.error(what + " failed");
         return kExitExportFailed;

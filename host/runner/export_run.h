@@ -9,6 +9,7 @@
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 
+#include "option_string.h"
 #include "runner_arguments.h"
 
 // The exit statuses of both export commands.
@@ -37,14 +38,15 @@ struct ExportTarget {
     std::string description;     // after the output in messages: through "VRM Export", as binary glTF
     std::string defaultOptions;  // the registered default options string
     std::string extension;       // of the files the exporter writes: ".vrm"
+    OutputKind kind = OutputKind::PlainGltf;  // what the exporter writes, for the keys it fixes
     // The file the exporter writes for an absolute output path and the options string it gets.
     std::function<std::string(const std::string& output, const std::string& options)> writtenPath;
     std::function<MStatus(const MFileObject& file, const MString& options, MPxFileTranslator::FileAccessMode mode)> write;
 };
 
 // Checks made before anything is loaded: the output names a file, and neither an existing folder
-// nor a name without a stem; the temporary folder exists when the export builds its file there;
-// --answer names a button. False with a one-line error; warnings for requests that have no effect.
+// nor a name without a stem; the temporary folder is a folder in which one can be made, when the
+// export builds its file there; --answer names a button. False with a one-line error; warnings for requests that have no effect.
 bool checkExportRequest(const RunnerArguments& args, bool usesTemporaryFolder, std::string& error,
                         std::vector<std::string>& warnings);
 

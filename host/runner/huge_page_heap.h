@@ -9,5 +9,6 @@
 // command starts itself once more with it set. Nothing the command writes depends on it.
 //
 // Left alone: a GLIBC_TUNABLES the user set (their choice stands, and the second start sees its
-// own setting), and a run under valgrind (its tool would not follow the new start).
+// own setting), and a run under valgrind (its tool would not follow the new start). Started
+// through the dynamic loader, the command starts the loader again with its whole command line.
 void startOnceMoreWithHugePageHeap(char** argv);

@@ -1,7 +1,10 @@
 // tarnwick: the command that acts as the host for a plug-in module.
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include <maya/MFileObject.h>
 #include <maya/MPxFileTranslator.h>
@@ -17,11 +20,33 @@ namespace {
 
 const CommandMessages say(RunnerCommand::Runner);
 
+// The file this program was loaded from: the mapping that holds this function's code. It is
+// /proc/self/exe too, unless the program was started through the dynamic loader, which that
+// link then names.
+std::string ownExecutable()
+{
+    const auto here = reinterpret_cast<std::uintptr_t>(&ownExecutable);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string range, permissions, offset, device, inode, path;
+        fields >> range >> permissions >> offset >> device >> inode;
+        std::getline(fields >> std::ws, path);
+        const size_t dash = range.find('-');
+        if (dash == std::string::npos || path.empty() || path[0] != '/') continue;
+        const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+        const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        if (here >= start && here < end) return path;
+    }
+    return std::string();
+}
+
 std::string defaultPluginPath(const char* argv0)
 {
     std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(std::filesystem::path(argv0), error);
+    std::filesystem::path self = ownExecutable();
+    if (self.empty()) self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (self.empty() || error) self = std::filesystem::absolute(std::filesystem::path(argv0), error);
     return (self.parent_path() / "Brenmoor.mll").string();
 }
 
@@ -85,6 +110,7 @@ int exportScene(const RunnerArguments& args, const host::LoadedPlugin& plugin)
     // A translator writes its file with its default extension in place of the one given.
     const std::string extension = translator->defaultExtension().asChar();
     if (!extension.empty()) target.extension = "." + extension;
+    target.kind = outputKindOfExtension(extension);
     target.writtenPath = [extension](const std::string& output, const std::string&) {
         if (extension.empty()) return output;
         const OutputPathParts parts = splitOutputPath(output);

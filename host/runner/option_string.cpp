@@ -44,6 +44,40 @@ const OptionKey optionKeys[] = {
     {"generator_version", KeyKind::SetByKind, ""},
 };
 
+// The keys the binary kinds and VRM fix, with the value they take. A switch counts as on when
+// greater than 0, so any value on the same side of 0 agrees with it.
+struct FixedKey {
+    const char* key;
+    int value;
+    bool isSwitch;
+    bool fixedForBinary;  // .glb and .vrm; else .vrm only
+};
+
+const FixedKey fixedKeys[] = {
+    {"output_onefile", 1, true, true},
+    {"make_preload_texture", 0, true, true},
+    {"output_buffer", 0, false, false},
+    {"output_animations", 0, true, false},
+    {"freeze_skinned_mesh_transform", 1, true, false},
+};
+
+const FixedKey* fixedFor(const std::string& key, OutputKind kind)
+{
+    if (kind == OutputKind::PlainGltf) return nullptr;
+    for (const FixedKey& fixed : fixedKeys)
+        if (key == fixed.key && (fixed.fixedForBinary || kind == OutputKind::Vrm)) return &fixed;
+    return nullptr;
+}
+
+bool agreesWithFixed(const FixedKey& fixed, const std::string& value)
+{
+    const MString number(value.c_str());
+    if (!number.isInt()) return false;
+    return fixed.isSwitch ? (number.asInt() > 0) == (fixed.value > 0) : number.asInt() == fixed.value;
+}
+
+const char* kindName(OutputKind kind) { return kind == OutputKind::Vrm ? ".vrm" : ".glb"; }
+
 const char* const licenceNames[] = {"Redistribution Prohibited", "CC0", "CC BY", "CC BY-NC", "CC BY-SA",
                                     "CC BY-NC-SA", "CC BY-ND", "CC BY-NC-ND", "Other"};
 
@@ -72,8 +106,9 @@ std::vector<std::string> splitDroppingEmpty(const std::string& text, char delimi
 
 // The value the writer ends up with for a key of the effective string: its last setting piece,
 // else the writer's default.
-std::string effectiveValue(const OptionKey& key, const std::vector<OptionPiece>& effective)
+std::string effectiveValue(const OptionKey& key, const std::vector<OptionPiece>& effective, OutputKind kind)
 {
+    if (const FixedKey* fixed = fixedFor(key.key, kind)) return std::to_string(fixed->value);
     std::optional<std::string> value;
     for (const OptionPiece& piece : effective)
         if (piece.key == key.key && piece.value) value = piece.value;
@@ -136,7 +171,14 @@ std::string mergeOptionStrings(const std::string& defaults, const std::string& g
     return merged;
 }
 
-std::vector<std::string> checkOptionString(const std::string& given, const std::string& effective)
+OutputKind outputKindOfExtension(const std::string& extension)
+{
+    if (extension == "vrm") return OutputKind::Vrm;
+    if (extension == "glb") return OutputKind::BinaryGltf;
+    return OutputKind::PlainGltf;
+}
+
+std::vector<std::string> checkOptionString(const std::string& given, const std::string& effective, OutputKind kind)
 {
     const std::vector<OptionPiece> pieces = splitOptionString(given);
     const std::vector<OptionPiece> all = splitOptionString(effective);
@@ -144,6 +186,10 @@ std::vector<std::string> checkOptionString(const std::string& given, const std::
     for (const OptionPiece& piece : pieces) {
         const OptionKey* key = findKey(piece.key);
         const std::string quoted = "\"" + piece.text + "\"";
+        if (!key && piece.text.find('=') == std::string::npos) {
+            warnings.push_back("options: " + quoted + " has no \"=\" (key=value;); the piece is ignored");
+            continue;
+        }
         if (!key) {
             warnings.push_back("options: " + quoted + ": unknown key \"" + piece.key + "\"; the piece is ignored");
             continue;
@@ -155,7 +201,7 @@ std::vector<std::string> checkOptionString(const std::string& given, const std::
                                                             : " follows the output kind"));
             continue;
         }
-        const std::string uses = "the export uses " + name + "=" + effectiveValue(*key, all);
+        const std::string uses = "the export uses " + name + "=" + effectiveValue(*key, all, kind);
         if (!piece.value) {
             warnings.push_back("options: " + quoted + " gives no value (key=value;) and is ignored; " + uses);
             continue;
@@ -165,6 +211,12 @@ std::vector<std::string> checkOptionString(const std::string& given, const std::
         if (piece.text.substr(equals + 1) != value) {
             warnings.push_back("options: " + quoted + ": a value ends at its first \"=\"; " + name + " gets \"" +
                                value + "\"");
+        }
+        if (const FixedKey* fixed = fixedFor(name, kind)) {
+            if (!agreesWithFixed(*fixed, value))
+                warnings.push_back("options: " + quoted + " has no effect: " + kindName(kind) + " output always uses " +
+                                   name + "=" + std::to_string(fixed->value));
+            continue;
         }
         if (key->kind == KeyKind::Integer) {
             const MString number(value.c_str());

@@ -20,9 +20,17 @@ std::vector<OptionPiece> splitOptionString(const std::string& options);
 // whose key `given` sets replaced by that piece of `given`), then the other pieces of `given`.
 std::string mergeOptionStrings(const std::string& defaults, const std::string& given);
 
+// The output kind of an export: the binary kinds and VRM fix some keys whatever the string says.
+enum class OutputKind { PlainGltf, BinaryGltf, Vrm };
+
+// The kind a translator writes, by its default extension ("vrm", "glb"; anything else plain glTF).
+OutputKind outputKindOfExtension(const std::string& extension);
+
 // One warning (without the command's prefix) per piece of `given` that the plug-in cannot use
-// as written: an unknown key, a piece that sets nothing, a value that is not a whole number for
-// an integer key or outside its codes, a licence name that is not in the licence table, a value
-// cut at a second "=", a key the output kind decides. Each names the key and what the export
-// uses instead. `effective` is the whole string the writer gets.
-std::vector<std::string> checkOptionString(const std::string& given, const std::string& effective);
+// as written: an unknown key, a piece without "=", a piece that sets nothing, a value that is not
+// a whole number for an integer key or outside its codes, a licence name that is not in the
+// licence table, a value cut at a second "=", a key the output kind decides or fixes to another
+// value. Each names the key and what the export uses instead. `effective` is the whole string
+// the writer gets.
+std::vector<std::string> checkOptionString(const std::string& given, const std::string& effective,
+                                           OutputKind kind = OutputKind::PlainGltf);

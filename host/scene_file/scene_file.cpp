@@ -235,18 +235,24 @@ std::string syntaxErrorLine(const std::string& fileName, const std::string& mess
 // slower parser that names the line and the text near the fault; only a refused file pays for it.
 std::string badJsonLine(const std::string& fileName, const char* text, size_t size, simdjson::error_code code)
 {
+    // A number that no double can hold, such as 1e999 or -3e400, is told with its line.
+    const NumberOutOfRange huge = firstNumberOutOfRange(std::string_view(text, size));
+    const std::string outOfRange =
+        huge.line > 0 ? fileName + ": line " + std::to_string(huge.line) + ": bad JSON: a number is out of range: " +
+                            shortExcerpt(huge.text)
+                      : fileName + ": bad JSON: a number is out of range";
     picojson::value ignored;
     std::string parseError;
     try {
         picojson::parse(ignored, text, text + size, &parseError);
     } catch (const std::exception&) {
-        // picojson throws for a number that no double can hold, such as 1e999.
-        return fileName + ": bad JSON: a number is out of range";
+        // picojson throws for a number that no double can hold.
+        return outOfRange;
     }
     if (!parseError.empty()) return syntaxErrorLine(fileName, parseError);
     switch (code) {
     case simdjson::UTF8_ERROR: return fileName + ": bad JSON: the text is not UTF-8";
-    case simdjson::NUMBER_ERROR: return fileName + ": bad JSON: a number is out of range";
+    case simdjson::NUMBER_ERROR: return outOfRange;
     default: return fileName + ": bad JSON: " + simdjson::error_message(code);
     }
 }

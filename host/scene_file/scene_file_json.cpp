@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "scene_file_reader.h"
@@ -137,6 +140,32 @@ int lineOfTooDeepNesting(std::string_view text, int maxDepth)
         }
     }
     return 0;
+}
+
+NumberOutOfRange firstNumberOutOfRange(std::string_view text)
+{
+    int line = 1;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') ++line;
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) continue;
+        size_t end = i;
+        while (end < text.size() && text[end] != '\0' && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
+        const std::string number(text.substr(i, end - i));
+        if (std::isinf(std::strtod(number.c_str(), nullptr))) return {line, number};
+        i = end - 1;
+    }
+    return {};
 }
 
 std::string shortExcerpt(const std::string& text)

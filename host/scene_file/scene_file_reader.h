@@ -169,6 +169,14 @@ constexpr int kMaxJsonNesting = 100;
 // (from 1) on which the first level too deep opens. Brackets inside strings do not count.
 int lineOfTooDeepNesting(std::string_view text, int maxDepth);
 
+// The first number of the text that no double holds (such as -3e400), with the line (from 1) it
+// stands on; line 0 when every number fits. Digits inside strings do not count.
+struct NumberOutOfRange {
+    int line = 0;
+    std::string text;
+};
+NumberOutOfRange firstNumberOutOfRange(std::string_view text);
+
 // A short, printable excerpt of the text the JSON parser shows after "near: ", so that a fault
 // in a long one-line file does not print the rest of the file.
 std::string shortExcerpt(const std::string& text);

@@ -23,19 +23,46 @@ std::string trimmed(const std::string& text)
     return text.substr(start, end - start + 1);
 }
 
+// A button by its label, or by the start of it ("y" for "Yes") when only one button starts so,
+// without regard to letter case; empty when the answer names none.
+std::string buttonNamed(const DialogRecord& dialog, const std::string& answer)
+{
+    const std::string wanted = lowered(answer);
+    std::string match;
+    int matches = 0;
+    for (const std::string& button : dialog.buttons) {
+        const std::string label = lowered(button);
+        if (label == wanted) return button;
+        if (!wanted.empty() && label.compare(0, wanted.size(), wanted) == 0) {
+            match = button;
+            ++matches;
+        }
+    }
+    return matches == 1 ? match : std::string();
+}
+
+void writeQuestion(const DialogRecord& dialog, std::ostream& out)
+{
+    if (!dialog.title.empty()) out << dialog.title << "\n";
+    out << dialog.message << "\n";
+}
+
+void writePrompt(const DialogRecord& dialog, std::ostream& out)
+{
+    out << "[";
+    for (size_t i = 0; i < dialog.buttons.size(); ++i) out << (i ? "/" : "") << dialog.buttons[i];
+    out << "]";
+    if (!dialog.defaultButton.empty()) out << " (" << dialog.defaultButton << ")";
+    out << ": " << std::flush;
+}
+
 }  // namespace
 
 std::string askOnTerminal(const DialogRecord& dialog, std::istream& in, std::ostream& out)
 {
-    if (!dialog.title.empty()) out << dialog.title << "\n";
-    out << dialog.message << "\n";
+    writeQuestion(dialog, out);
     for (;;) {
-        out << "[";
-        for (size_t i = 0; i < dialog.buttons.size(); ++i) out << (i ? "/" : "") << dialog.buttons[i];
-        out << "]";
-        if (!dialog.defaultButton.empty()) out << " (" << dialog.defaultButton << ")";
-        out << ": " << std::flush;
-
+        writePrompt(dialog, out);
         std::string line;
         if (!std::getline(in, line)) {
             out << "\n";
@@ -43,22 +70,41 @@ std::string askOnTerminal(const DialogRecord& dialog, std::istream& in, std::ost
         }
         const std::string answer = trimmed(line);
         if (answer.empty() && !dialog.defaultButton.empty()) return dialog.defaultButton;
-        // A button by its label, or by the start of it ("y" for "Yes") when only one button
-        // starts so, without regard to letter case.
-        const std::string wanted = lowered(answer);
-        std::string match;
-        int matches = 0;
-        for (const std::string& button : dialog.buttons) {
-            const std::string label = lowered(button);
-            if (label == wanted) return button;
-            if (!wanted.empty() && label.compare(0, wanted.size(), wanted) == 0) {
-                match = button;
-                ++matches;
-            }
-        }
-        if (matches == 1) return match;
+        const std::string button = buttonNamed(dialog, answer);
+        if (!button.empty()) return button;
         if (dialog.buttons.empty()) return dialog.dismissString;
         out << "Please answer with one of the buttons.\n";
+    }
+}
+
+std::string askFromInput(const DialogRecord& dialog, std::istream& in, std::ostream& out)
+{
+    writeQuestion(dialog, out);
+    for (;;) {
+        writePrompt(dialog, out);
+        std::string line;
+        if (!std::getline(in, line)) {
+            // Nobody is there to ask again: the dialog takes what the host takes for no answer.
+            const bool byDefault = !dialog.defaultButton.empty();
+            const std::string taken = byDefault ? dialog.defaultButton : dialog.dismissString;
+            out << taken << " (the input ended: " << (byDefault ? "the default button" : "the dialog's dismiss answer")
+                << ")\n" << std::flush;
+            return taken;
+        }
+        // The input is not echoed as a typed answer is, so the answer taken is written after the prompt.
+        const std::string answer = trimmed(line);
+        if (answer.empty() && !dialog.defaultButton.empty()) {
+            out << dialog.defaultButton << " (an empty line: the default button)\n" << std::flush;
+            return dialog.defaultButton;
+        }
+        const std::string button = buttonNamed(dialog, answer);
+        if (!button.empty() || dialog.buttons.empty()) {
+            const std::string taken = button.empty() ? dialog.dismissString : button;
+            out << taken << (lowered(answer) == lowered(taken) ? "" : " (answered \"" + answer + "\")") << "\n"
+                << std::flush;
+            return taken;
+        }
+        out << answer << "\nPlease answer with one of the buttons.\n";
     }
 }
 

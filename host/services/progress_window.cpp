@@ -171,11 +171,15 @@ bool MProgressWindow::endProgress()
     const int starts = w.starts;
     const int ends = w.ends + 1;
     const int cancelsReported = w.cancelsReported;
+    const int cancelChecks = w.cancelChecks;
+    const int stepsAtLastCheck = w.stepsAtLastCheck;
     const int cancelAfter = service().cancelAfter;
     w = host::ProgressState();
     w.starts = starts;
     w.ends = ends;
     w.cancelsReported = cancelsReported;
+    w.cancelChecks = cancelChecks;
+    w.stepsAtLastCheck = stepsAtLastCheck;
     service().cancelAfter = cancelAfter;
     host::cancelRequested = 0;
     return true;
@@ -185,6 +189,8 @@ bool MProgressWindow::isCancelled()
 {
     host::ProgressState& w = service().window;
     if (!w.running || !w.interruptable) return false;
+    ++w.cancelChecks;
+    w.stepsAtLastCheck = w.steps;
     const int after = service().cancelAfter;
     const bool cancelled = host::cancelRequested || (after >= 0 && w.steps >= after);
     if (cancelled) ++w.cancelsReported;

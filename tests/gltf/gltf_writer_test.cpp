@@ -524,7 +524,7 @@ TEST(WriteGltf, NumbersThatAreNotFiniteFailWithOneLineAndNoFile) {
              r.getTransform()->setMatrix(m);
          }, "matrix of node \"root\""},
         {"position bound", [&](ovo::Node& r) { r.getChildren()[0]->getMesh()->positions[0].y = -inf; },
-         "POSITION of mesh \"cubeShape\""},
+         "position 0 of mesh \"cubeShape\": (0, -inf, 0)"},
         {"base colour", [&](ovo::Node& r) { r.getMaterials()[0]->setFloat("BaseColor.G", nan); },
          "baseColorFactor of material \"defaultMaterial\""},
         {"metallic", [&](ovo::Node& r) { r.getMaterials()[0]->setFloat("metallicFactor", inf); },

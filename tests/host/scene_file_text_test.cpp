@@ -47,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "s.json: line 1: bad JSON: arrays and objects nested deeper than 100 levels"},
         RefusedText{"name_that_is_no_utf8", sceneWithNodes("[{\"name\": \"a\xff\", \"type\": \"transform\"}]"),
                     "s.json: bad JSON: the text is not UTF-8"},
-        RefusedText{"number_no_double_holds", sceneWithNodes("[1e999]"), "s.json: bad JSON: a number is out of range"},
+        // A number that no double holds is told with its line and its text, as other bad numbers are.
+        RefusedText{"number_no_double_holds", sceneWithNodes("[1e999]"), "s.json: line 1: bad JSON: a number is out of range: 1e999"},
+        RefusedText{"negative_number_no_double_holds", sceneWithNodes(R"([{"name": "t", "type": "transform"},
+                    {"name": "s", "type": "mesh", "parent": "t", "geometry": {
+                     "points": [[0, 0, 0], [-3e400, 0, 0], [0, 1, 0]], "faceCounts": [3], "faceConnects": [0, 1, 2]}}])"),
+                    "s.json: line 3: bad JSON: a number is out of range: -3e400"},
+        RefusedText{"huge_number_after_one_in_a_string", sceneWithNodes("[{\"name\": \"a\", \"type\": \"transform\",\n"
+                                                                        "\"addAttributes\": [{\"name\": \"n1e999\", \"type\": \"double\"}],\n"
+                                                                        "\"attributes\": {\"n1e999\": 2.5e+999}}]"),
+                    "s.json: line 3: bad JSON: a number is out of range: 2.5e+999"},
         // Integers of more than 64 bits are refused whole, wherever they stand.
         RefusedText{"whole_number_of_more_than_64_bits", sceneWithNodes(R"([{"name": "a", "type": "transform",
                     "attributes": {"translateX": 99999999999999999999}}])"),

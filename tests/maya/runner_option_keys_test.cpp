@@ -74,6 +74,63 @@ TEST(RunnerOptionKeys, KeysThePluginDoesNotReadAreUnknown)
     }
 }
 
+// The keys an output kind fixes warn when a piece asks for another value, in the writer's own
+// sense of the value (a switch is on above 0), and say what the kind uses; the others stay quiet.
+TEST(RunnerOptionKeys, KeysTheOutputKindFixesWarnWhenSetOtherwise)
+{
+    struct Row {
+        OutputKind kind;
+        const char* piece;
+        const char* warning;  // "" for none
+    } rows[] = {
+        {OutputKind::Vrm, "output_buffer=2", "\"output_buffer=2\" has no effect: .vrm output always uses output_buffer=0"},
+        {OutputKind::Vrm, "output_buffer=1", "\"output_buffer=1\" has no effect: .vrm output always uses output_buffer=0"},
+        {OutputKind::Vrm, "output_buffer=0", ""},
+        {OutputKind::Vrm, "output_buffer=yes", "\"output_buffer=yes\" has no effect: .vrm output always uses output_buffer=0"},
+        {OutputKind::Vrm, "output_animations=1", "\"output_animations=1\" has no effect: .vrm output always uses output_animations=0"},
+        {OutputKind::Vrm, "output_animations=-1", ""},
+        {OutputKind::Vrm, "freeze_skinned_mesh_transform=0",
+         "\"freeze_skinned_mesh_transform=0\" has no effect: .vrm output always uses freeze_skinned_mesh_transform=1"},
+        {OutputKind::Vrm, "freeze_skinned_mesh_transform=3", ""},
+        {OutputKind::Vrm, "make_preload_texture=1", "\"make_preload_texture=1\" has no effect: .vrm output always uses make_preload_texture=0"},
+        {OutputKind::Vrm, "output_onefile=0", "\"output_onefile=0\" has no effect: .vrm output always uses output_onefile=1"},
+        {OutputKind::BinaryGltf, "output_onefile=0", "\"output_onefile=0\" has no effect: .glb output always uses output_onefile=1"},
+        {OutputKind::BinaryGltf, "make_preload_texture=1", "\"make_preload_texture=1\" has no effect: .glb output always uses make_preload_texture=0"},
+        {OutputKind::BinaryGltf, "output_buffer=0", ""},
+        {OutputKind::BinaryGltf, "output_animations=0", ""},
+        {OutputKind::BinaryGltf, "freeze_skinned_mesh_transform=0", ""},
+        {OutputKind::BinaryGltf, "output_buffer=2",
+         "\"output_buffer=2\": output_buffer takes 0 or 1; with 2 plain buffers are written and Draco is still declared"},
+        {OutputKind::PlainGltf, "output_onefile=0", ""},
+        {OutputKind::PlainGltf, "make_preload_texture=1", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.piece);
+        const std::string given = std::string(row.piece) + ";";
+        const std::vector<std::string> warnings = checkOptionString(given, given, row.kind);
+        if (!*row.warning) {
+            EXPECT_EQ(warnings, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(warnings, std::vector<std::string>{"options: " + std::string(row.warning)});
+        }
+    }
+    // A bare key names the value the kind uses.
+    EXPECT_EQ(checkOptionString("output_buffer;", "output_buffer=1;output_buffer;", OutputKind::Vrm),
+              std::vector<std::string>{"options: \"output_buffer\" gives no value (key=value;) and is ignored; the export uses output_buffer=0"});
+    EXPECT_EQ(outputKindOfExtension("vrm"), OutputKind::Vrm);
+    EXPECT_EQ(outputKindOfExtension("glb"), OutputKind::BinaryGltf);
+    EXPECT_EQ(outputKindOfExtension("gltf"), OutputKind::PlainGltf);
+}
+
+// A piece without "=" is told as such, whether or not its text is a key.
+TEST(RunnerOptionKeys, APieceWithoutEqualsIsToldAsSuch)
+{
+    EXPECT_EQ(onlyWarning("Demo;"), "options: \"Demo\" has no \"=\" (key=value;); the piece is ignored");
+    EXPECT_EQ(onlyWarning("vrm_product_title Demo;"),
+              "options: \"vrm_product_title Demo\" has no \"=\" (key=value;); the piece is ignored");
+    EXPECT_EQ(onlyWarning("output_gltf=1;"), "options: \"output_gltf=1\": unknown key \"output_gltf\"; the piece is ignored");
+}
+
 // The merged string gives the writer the registered defaults with the user's keys changed.
 TEST(RunnerOptionKeys, MergedOptionsChangeOnlyTheKeysGiven)
 {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -129,6 +130,41 @@ TEST_F(SceneFormatDocument, AlphaIntoTransparencyIsRefusedAsTheDocumentSays)
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find("connections[0]"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(folder / "scene.glb"));
+}
+
+// The reader commands of "Checking a written file", run as written from a folder laid out like the
+// clone (tools/ and the outputs they name in out/): each reads its files and accepts them.
+TEST_F(SceneFormatDocument, TheReaderCommandsItShowsRunAsWritten)
+{
+    std::ifstream in(fs::path(TARNWICK_SOURCE_DIR) / "docs" / "scene-format.md");
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("    node tools/", 0) != 0) continue;
+        std::string command = line.substr(4, line.find("  #") == std::string::npos ? std::string::npos : line.find("  #") - 4);
+        command.erase(command.find_last_not_of(' ') + 1);
+        commands.push_back(command);
+    }
+    ASSERT_GE(commands.size(), 3u) << "the document's reader commands were not found";
+
+    fs::create_directory_symlink(TARNWICK_TOOLS_DIR, folder / "tools");
+    fs::create_directories(folder / "out");
+    const std::string examples = (fs::path(TARNWICK_SOURCE_DIR) / "examples").string();
+    const std::string temporary = "TMPDIR=" + (folder / "tmp").string();
+    for (const std::vector<std::string>& exportCommand :
+         {std::vector<std::string>{"env", temporary, binaryPath("tarnwick"), examples + "/avatar.json", (folder / "out" / "avatar.vrm").string()},
+          std::vector<std::string>{"env", temporary, binaryPath("tarnwick-export-kind"), "--kind", "glb", examples + "/prop.json",
+                                   (folder / "out" / "prop.glb").string()},
+          std::vector<std::string>{"env", temporary, binaryPath("tarnwick-export-kind"), "--kind", "gltf", examples + "/prop.json",
+                                   (folder / "out" / "prop.gltf").string()}}) {
+        const CommandResult r = runCommand(exportCommand);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const auto [status, output] = tarnwick_test::runCommand("cd " + shellQuote(folder.string()) + " && " + command + " 2>&1 </dev/null");
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_FALSE(output.empty());
+    }
 }
 
 }  // namespace

@@ -84,6 +84,12 @@ void setDialogResponder(DialogResponder responder);
 // An empty line picks the default button; the end of the input gives the dismiss string.
 std::string askOnTerminal(const DialogRecord& dialog, std::istream& in, std::ostream& out);
 
+// Asks a dialog's question of input that is not a terminal (a pipe or a file), in the same words:
+// each answer is read from the input's next line, and the answer taken is written after the
+// prompt, since such input is not echoed. The end of the input takes the default button (else
+// the dismiss string) and says so.
+std::string askFromInput(const DialogRecord& dialog, std::istream& in, std::ostream& out);
+
 // ---- Localized texts (uiRes) ------------------------------------------------------------------
 
 // The host knows the texts of a few resource keys; tests may replace or add texts.
@@ -116,6 +122,8 @@ struct ProgressState {
     int starts = 0;  // startProgress calls since the last reset
     int ends = 0;    // endProgress calls since the last reset
     int cancelsReported = 0;  // isCancelled answers of true since the last reset
+    int cancelChecks = 0;       // isCancelled calls on a running, interruptable window since the last reset
+    int stepsAtLastCheck = -1;  // the window's steps at the latest of them
 };
 
 ProgressState progressState();

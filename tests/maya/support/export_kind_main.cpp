@@ -82,6 +82,7 @@ int main(int argc, char** argv)
         const std::string extension = std::string(".") + kind->name;
         const bool plain = kind->code == kExportGltf;
         target.extension = extension;
+        target.kind = outputKindOfExtension(kind->name);
         target.writtenPath = [extension, plain](const std::string& output, const std::string& options) {
             const OutputPathParts parts = splitOutputPath(output);
             if (!plain) return parts.directory + parts.stem + extension;
