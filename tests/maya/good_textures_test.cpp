@@ -294,7 +294,7 @@ TEST_F(GoodTextures, CopiesKeepEveryWholeImageLabelledByItsContent)
         expectClean(result, out / output, type == "image/png" || type == "image/jpeg");
         auto images = imagesByMaterial(out / output);
         ASSERT_EQ(images.size(), 1u);
-        EXPECT_EQ(images["paint0"].bytes, bytes);
+        EXPECT_TRUE(images["paint0"].bytes == bytes) << "the embedded image is not the file byte for byte";
         EXPECT_EQ(images["paint0"].mimeType, row.contentType);
     }
 }
@@ -321,7 +321,7 @@ TEST_F(GoodTextures, RunLengthBmpTexturesConvert)
         const ovo::platform::Image image = decode(folder / "back.img", images["paint0"].bytes);
         ASSERT_EQ(image.pixels.size(), expected.size());
         if (!options.empty()) {
-            EXPECT_EQ(image.pixels, expected);
+            EXPECT_TRUE(image.pixels == expected) << "the PNG differs from the coded pixels";
         } else {
             // Lossy: exactly what the JPEG encoder makes of the coded pixels.
             ovo::platform::Image reference;
@@ -334,7 +334,7 @@ TEST_F(GoodTextures, RunLengthBmpTexturesConvert)
                     ASSERT_TRUE(ovo::platform::saveImageFile(reference, (folder / "reference.jpg").string(), encoder.clsid));
                 }
             }
-            EXPECT_EQ(images["paint0"].bytes, readAll(folder / "reference.jpg"));
+            EXPECT_TRUE(images["paint0"].bytes == readAll(folder / "reference.jpg")) << "not what the encoder makes of the pixels";
         }
     }
 }
@@ -363,7 +363,7 @@ TEST_F(GoodTextures, PreviewsNeverTakeAnotherTexturesName)
         for (size_t quad = 0; quad < 2; ++quad) {
             const WrittenImage& written = images["paint" + std::to_string(quad)];
             const bool isFirst = orders[order][quad].file == "a/wood_s0.png";
-            EXPECT_EQ(written.bytes, isFirst ? first : second) << written.uri;
+            EXPECT_TRUE(written.bytes == (isFirst ? first : second)) << written.uri << " does not hold its own texture";
             ASSERT_FALSE(written.previewUri.empty()) << written.uri;
             const ovo::platform::Image preview = decode(folder / "back.img", readAll(document.parent_path() / written.previewUri));
             EXPECT_EQ(preview.width, 128) << written.previewUri;

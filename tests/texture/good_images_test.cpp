@@ -58,7 +58,7 @@ std::string pngBytes(const TempFolder& folder) {
     return readBytes(folder / "made.png");
 }
 
-// A 1-bit mask of one colour, coded as asked, in strips of 64 rows.
+// A 1-bit mask of one colour, coded as asked, in one strip as image tools write small masks.
 void writeMask(const std::string& path, int side, std::uint16_t compression, bool white) {
     TIFF* t = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(t, nullptr);
@@ -68,7 +68,7 @@ void writeMask(const std::string& path, int side, std::uint16_t compression, boo
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 64u);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(side));
     std::vector<std::uint8_t> row(size_t(side + 7) / 8, white ? 0xFF : 0x00);
     for (int y = 0; y < side; ++y) ASSERT_GE(TIFFWriteScanline(t, row.data(), uint32_t(y), 0), 0);
     TIFFClose(t);
@@ -110,7 +110,7 @@ TEST(CopiedTextures, AnyWholeImageIsCopiedAndRecognisedByItsContent) {
         EXPECT_TRUE(ovo::gltf::convertTextureFile(folder / ("source-" + std::string(row.name)), copy,
                                                   ExistingDestination::Keep, &problem))
             << row.name << ": " << problem;
-        EXPECT_EQ(readBytes(copy), whole) << row.name;
+        EXPECT_TRUE(readBytes(copy) == whole) << row.name << " is not copied byte for byte";
         EXPECT_EQ(ovo::platform::completeImageTypeOf(copy), row.contentType) << row.name;
         EXPECT_EQ(ovo::platform::imageTypeAnnouncedBy(copy), row.contentType) << row.name;
 
@@ -138,7 +138,7 @@ TEST(RunLengthBmp, ConvertsInEveryModeToThePixelsItCodes) {
         ovo::platform::Image loaded;
         ASSERT_TRUE(ovo::platform::loadImageFile(folder / "wall.bmp", loaded));
         EXPECT_EQ(loaded.channels, 3);
-        EXPECT_EQ(loaded.pixels, expected.data);
+        EXPECT_TRUE(loaded.pixels == expected.data) << "loaded pixels differ from the coded ones";
 
         for (const char* to : {"wall.png", "wall.jpg", "wall.tif"}) {
             fs::remove(folder / to);
@@ -157,9 +157,9 @@ TEST(RunLengthBmp, ConvertsInEveryModeToThePixelsItCodes) {
                         ASSERT_TRUE(ovo::platform::saveImageFile(reference, folder / "reference.jpg", encoder.clsid));
                     }
                 }
-                EXPECT_EQ(readBytes(folder / to), readBytes(folder / "reference.jpg"));
+                EXPECT_TRUE(readBytes(folder / to) == readBytes(folder / "reference.jpg")) << "not what the encoder makes of the pixels";
             } else {
-                EXPECT_EQ(back.data, expected.data) << to;
+                EXPECT_TRUE(back.data == expected.data) << to << " differs from the coded pixels";
             }
         }
 
@@ -217,7 +217,7 @@ TEST(BilevelTiff, MasksThatCompressFarConvertAndCopy) {
     const Row rows[] = {
         {"white-deflate.tif", 1024, COMPRESSION_ADOBE_DEFLATE, true},
         {"black-deflate.tif", 2048, COMPRESSION_ADOBE_DEFLATE, false},
-        {"white-lzw.tif", 1024, COMPRESSION_LZW, true},
+        {"white-lzw.tif", 4096, COMPRESSION_LZW, true},
         {"white-packbits.tif", 512, COMPRESSION_PACKBITS, true},
     };
     for (const Row& row : rows) {
@@ -227,14 +227,17 @@ TEST(BilevelTiff, MasksThatCompressFarConvertAndCopy) {
         EXPECT_TRUE(ovo::gltf::convertTextureFile(folder / row.name, png, ExistingDestination::Replace, &problem))
             << row.name << " (" << fs::file_size(folder / row.name) << " bytes): " << problem;
         Pixels back;
-        ASSERT_TRUE(readBack(png, back)) << row.name;
+        if (!readBack(png, back)) {
+            ADD_FAILURE() << row.name << " was not converted";
+            continue;
+        }
         EXPECT_EQ(back.width, row.side);
         const std::uint8_t level = row.white ? 255 : 0;
         EXPECT_TRUE(std::all_of(back.data.begin(), back.data.end(), [&](std::uint8_t v) { return v == level; })) << row.name;
         const std::string copy = folder / (std::string("copy-") + row.name);
         EXPECT_TRUE(ovo::gltf::convertTextureFile(folder / row.name, copy, ExistingDestination::Keep, &problem))
             << row.name << ": " << problem;
-        EXPECT_EQ(readBytes(copy), readBytes(folder / row.name)) << row.name;
+        EXPECT_TRUE(readBytes(copy) == readBytes(folder / row.name)) << row.name << " is not copied byte for byte";
     }
 }
 
