@@ -117,7 +117,7 @@ bool tgaComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixel
     return true;
 }
 
-bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixels, int height) {
+bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t width, std::uint64_t height) {
     if (size < 26) return false;
     const std::uint64_t channels = big16(data + 12);
     const std::uint64_t depth = big16(data + 22);
@@ -129,10 +129,11 @@ bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixel
     if (at + 2 > size) return false;
     const std::uint32_t compression = big16(data + at);
     at += 2;
-    if (compression == 0) return at + channels * pixels * (depth / 8) <= size;
+    // Raw rows are whole bytes: a 1-bit (bitmap mode) row of 10 pixels takes 2.
+    if (compression == 0) return at + channels * height * ((width * depth + 7) / 8) <= size;
     if (compression != 1) return false;  // zipped data cannot be checked without inflating it
     // One byte count per row of every channel, then the packed rows.
-    const std::uint64_t rowCounts = channels * std::uint64_t(height);
+    const std::uint64_t rowCounts = channels * height;
     if (at + 2 * rowCounts > size) return false;
     std::uint64_t packed = 0;
     for (std::uint64_t i = 0; i < rowCounts; ++i) packed += big16(data + at + 2 * i);
@@ -324,11 +325,14 @@ bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t s
             w = little16(data + 6);
             h = little16(data + 8);
             break;
-        case ImageFormat::Psd:  // version 1 (not the large-document format), 1 to 56 channels
+        case ImageFormat::Psd: {  // version 1 (not the large-document format), 1 to 56 channels
             if (size < 26 || big16(data + 4) != 1 || big16(data + 12) == 0 || big16(data + 12) > 56) return false;
+            const std::uint32_t depth = big16(data + 22);
+            if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return false;
             h = big32(data + 14);
             w = big32(data + 18);
             break;
+        }
         case ImageFormat::Tga:
             if (size < 18) return false;
             w = little16(data + 12);
@@ -352,7 +356,7 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
         case ImageFormat::Bmp: return bmpComplete(data, size);
         case ImageFormat::Gif: return pixels <= kGifPixelsPerByte * size && gifFirstFrameComplete(data, size);
         case ImageFormat::Tga: return tgaComplete(data, size, pixels);
-        case ImageFormat::Psd: return psdComplete(data, size, pixels, height);
+        case ImageFormat::Psd: return psdComplete(data, size, std::uint64_t(width), std::uint64_t(height));
         default: return false;
     }
 }

@@ -135,6 +135,23 @@ inline std::string psdFile(int width, int height, int channels, const std::vecto
     return out;
 }
 
+// An uncompressed bitmap-mode (1-bit, one channel) PSD of alternating black and white pixels.
+inline std::string bitmapPsdFile(int width, int height) {
+    using namespace detail;
+    std::string out = "8BPS";
+    put16be(out, 1);
+    out += std::string(6, '\0');
+    put16be(out, 1);
+    put32be(out, unsigned(height));
+    put32be(out, unsigned(width));
+    put16be(out, 1);
+    put16be(out, 0);  // bitmap colour mode
+    out += std::string(12, '\0');
+    put16be(out, 0);
+    for (int y = 0; y < height; ++y) out += std::string(size_t(width + 7) / 8, char(y % 2 ? 0xAA : 0x55));
+    return out;
+}
+
 // An uncompressed true-colour TGA, top row first: 3 channels (24 bits) or 4 (32 bits, 8 of alpha).
 inline std::string tgaFile(int width, int height, int channels, const std::vector<std::uint8_t>& pixels) {
     using namespace detail;

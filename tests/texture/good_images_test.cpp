@@ -93,6 +93,7 @@ TEST(CopiedTextures, AnyWholeImageIsCopiedAndRecognisedByItsContent) {
         {"leaf.gif", [](const TempFolder&) { return gifBytes(); }, "image/gif"},
         {"skin.psd", [](const TempFolder&) { return tarnwick_test::psdFile(4, 3, 4, halfTransparent(4, 3)); },
          "image/vnd.adobe.photoshop"},
+        {"mask.psd", [](const TempFolder&) { return tarnwick_test::bitmapPsdFile(37, 20); }, "image/vnd.adobe.photoshop"},
         {"wood", pngBytes, "image/png"},
         {"photo.jpg", pngBytes, "image/png"},
         {"cloth.jpg", [&](const TempFolder&) { return arithmeticJpeg; }, "image/jpeg"},
