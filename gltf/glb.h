@@ -26,7 +26,8 @@ bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath);
 
 // Embeds the buffer file and the readable image files of `root` (edited in place) and writes the
 // container to `out`. `directory` is the .gltf's folder, ending with its separator (or empty);
-// the document's uris are appended to it as plain text.
+// the document's uris are appended to it as plain text. Each embedded image's "mimeType" is the
+// type its content announces, or, for content of no known type, getImageMimeType of its path.
 bool writeGlb(picojson::object& root, std::ostream& out, const std::string& directory);
 
 // Appends (path, size) and returns the size; returns 0 and appends nothing when the file cannot

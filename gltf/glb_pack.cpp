@@ -10,6 +10,7 @@
 #include "gltf/file_directory.h"
 #include "gltf/glb.h"
 #include "gltf/uri_text.h"
+#include "platform/imaging.h"
 
 namespace ovo::gltf {
 namespace {
@@ -78,12 +79,18 @@ bool nestsTooDeep(const std::string& text) {
 }
 
 // The packer is given documents that the export wrote into its working folder, whose uris name
-// files beside the document. A uri that is absolute, names a drive, or climbs out with ".."
-// (written plainly or percent-encoded) would embed a file from elsewhere, so it is refused.
+// files beside the document. A uri that is absolute, has a scheme or names a drive, or climbs out
+// with ".." would embed a file from elsewhere, so it is refused. Whether it is absolute or has a
+// scheme or drive is read from the uri as written: an encoded "%3A" is part of a file name
+// ("12:30.png" is written "12%3A30.png"), while a ":" in the first segment ("c:", "file:") is a
+// delimiter. ".." is looked for after decoding, so "%2E%2E" climbs out too, and so is a leading
+// separator, which would make the path absolute when the document's folder is given as empty.
 bool staysInDocumentFolder(const std::string& uri) {
+    if (uri.empty() || uri[0] == '/' || uri[0] == '\\') return false;
+    const size_t firstSegmentEnd = uri.find_first_of("/\\");
+    if (uri.substr(0, firstSegmentEnd).find(':') != std::string::npos) return false;
     const std::string path = decodeUriPath(uri);
     if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
-    if (path.find(':') != std::string::npos) return false;  // a drive ("C:") or a scheme ("file:")
     size_t start = 0;
     while (start <= path.size()) {
         const size_t end = path.find_first_of("/\\", start);
@@ -139,7 +146,10 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
             const std::uint64_t size = addChunkFile(files, path);
             if (size == 0) continue;  // unreadable or empty: stays an outside reference
             image["bufferView"] = makeCount(viewList.size());
-            image["mimeType"] = picojson::value(getImageMimeType(path));
+            // Labelled by what the file holds, as readers check it: a copy keeps any image whatever
+            // its name (an extensionless PNG, a GIF); the name decides only for content of no known type.
+            const std::string announced = ovo::platform::imageTypeAnnouncedBy(path);
+            image["mimeType"] = picojson::value(announced.empty() ? getImageMimeType(path) : announced);
             image.erase("uri");
             picojson::object view;
             view["buffer"] = makeCount(0);

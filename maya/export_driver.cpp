@@ -43,6 +43,7 @@
 #include "platform/file_system.h"
 #include "platform/imaging.h"
 #include "platform/work_pool.h"
+#include "texture/texture_conversion.h"
 
 using NodePtr = std::shared_ptr<ovo::Node>;
 
@@ -166,10 +167,12 @@ bool dagIteratorIsSetUp(const MStatus& status)
 
 namespace {
 
-bool hasTransparentPixels(const std::string& file)
+// Read with the decoder the conversion to `output` uses, so that every format it converts (TGA
+// and PSD through stb, TIFF and BMP through the imaging interface) is looked at.
+bool hasTransparentPixels(const std::string& file, const std::string& output)
 {
     ovo::platform::Image image;
-    if (!ovo::platform::loadImageFile(file, image)) return false;
+    if (!ovo::gltf::loadConversionSource(file, output, image)) return false;
     if (image.channels != 2 && image.channels != 4) return false;
     for (size_t i = static_cast<size_t>(image.channels) - 1; i < image.pixels.size(); i += image.channels) {
         if (image.pixels[i] < 255) return true;
@@ -192,7 +195,7 @@ void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureF
         if (oldName.size() < 4 || oldName.compare(oldName.size() - 4, 4, ".jpg") != 0) continue;
         auto registered = std::find_if(textureFiles.outputPaths.begin(), textureFiles.outputPaths.end(),
                                        [&](const auto& file) { return file.second == oldOutput; });
-        if (registered == textureFiles.outputPaths.end() || !hasTransparentPixels(registered->first)) continue;
+        if (registered == textureFiles.outputPaths.end() || !hasTransparentPixels(registered->first, oldOutput)) continue;
 
         // Same stem, so the name stays as unique as it was.
         const std::string newName = getFileNameWithoutExtension(oldName) + ".png";
@@ -476,6 +479,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     const std::string outputStem = getFileNameWithoutExtension(outputPath);
     if (on.onefile) textureFiles.reservedNames = {outputStem + ".gltf", outputStem + ".bin"};
     else textureFiles.reservedNames = {outputStem + ".json"};
+    textureFiles.previewNamesReserved = options->getInt("make_preload_texture", 0) > 0;
     MaterialCache materials;
     std::vector<NodePtr> nodes;
     std::vector<PartDocument> partDocuments;

@@ -81,7 +81,7 @@ void registerTextureFile(TextureFileTable& table, const std::string& workingFold
     }
     const std::string outputPath = workingFolder + "/" + outputName;
     table.outputPaths[source] = outputPath;
-    table.usedStems.insert(getFileNameWithoutExtension(outputPath));
+    table.reserveStem(getFileNameWithoutExtension(outputPath));
     if (!ovo::platform::pathExists(source))
         std::cerr << "Warning: Texture file not found: " << source << "\n";
 }
@@ -104,7 +104,7 @@ std::string registerTileSet(TextureFileTable& table, const std::string& workingF
     for (int number = 1;; ++number) {
         const std::string candidate = number == 1 ? baseName : withStemSuffix(baseName, "_" + std::to_string(number));
         bool reusesRegisteredSet = !tiles.empty();
-        bool allFree = table.usedStems.count(getFileNameWithoutExtension(candidate)) == 0;
+        bool allFree = table.isStemFree(getFileNameWithoutExtension(candidate));
         for (const TileFile& tile : tiles) {
             const std::string output = workingFolder + "/" + replaceFirst(candidate, kUdimToken, std::to_string(tile.number));
             const auto registered = table.outputPaths.find(tile.source);
@@ -112,17 +112,17 @@ std::string registerTileSet(TextureFileTable& table, const std::string& workingF
                 if (registered->second != output) reusesRegisteredSet = false;
             } else {
                 reusesRegisteredSet = false;
-                if (table.usedStems.count(getFileNameWithoutExtension(output))) allFree = false;
+                if (!table.isStemFree(getFileNameWithoutExtension(output))) allFree = false;
             }
         }
         if (!reusesRegisteredSet && !allFree) continue;
 
-        table.usedStems.insert(getFileNameWithoutExtension(candidate));
+        table.reserveStem(getFileNameWithoutExtension(candidate));
         for (const TileFile& tile : tiles) {
             if (table.outputPaths.count(tile.source)) continue;
             const std::string output = workingFolder + "/" + replaceFirst(candidate, kUdimToken, std::to_string(tile.number));
             table.outputPaths[tile.source] = output;
-            table.usedStems.insert(getFileNameWithoutExtension(output));
+            table.reserveStem(getFileNameWithoutExtension(output));
         }
         return candidate;
     }

@@ -9,8 +9,16 @@
 struct TextureFileTable {
     // A name for the source whose stem no output file uses yet. A registered source gives its
     // output path; a source with a free stem comes back unchanged; otherwise the stem is
-    // numbered (_2, _3, ... per stem), which advances the counter, so ask once per source.
+    // numbered (_2, _3, ... per stem) until the numbered stem is free too, which advances the
+    // counter, so ask once per source.
     std::string makeUniqueName(const std::string& source);
+
+    // A stem is free when no output file has it and, while preview names are reserved, no
+    // preview would get it (it is no registered stem + "_s0") and its own preview's stem
+    // (stem + "_s0") is no output file's either.
+    bool isStemFree(const std::string& stem) const;
+    // Marks an output file's stem as used, and its preview's stem while previews are reserved.
+    void reserveStem(const std::string& stem);
 
     std::map<std::string, std::string> outputPaths;  // source path -> working folder + "/" + output name
     std::set<std::string> usedStems;                 // stems of the registered output paths
@@ -24,6 +32,9 @@ struct TextureFileTable {
     // Names of the files the export itself writes into the working folder (the document, its
     // buffer, the scene index); no texture output file takes one of them.
     std::set<std::string> reservedNames;
+    // Set when the export writes preview copies ("make_preload_texture"): every output file then
+    // has a preview beside it named stem + "_s0", which must not be another texture's copy.
+    bool previewNamesReserved = false;
 };
 
 // Copies or converts every registered source into its output path, skipping a source that

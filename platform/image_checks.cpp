@@ -1,5 +1,8 @@
 #include "platform/image_checks.h"
 
+#include "platform/bmp_run_length.h"
+#include "platform/image.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,10 +45,13 @@ bool bmpComplete(const std::uint8_t* data, std::size_t size) {
         bitsPerPixel = little16(data + 28);
         compression = little32(data + 30);
     }
-    // Run-length and embedded JPEG/PNG data are refused by the decoder itself.
+    if (compression == 1 || compression == 2) return runLengthBmpComplete(data, size);
+    // Embedded JPEG or PNG data (4, 5) and unknown codings are read by no decoder here.
     const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-    if (!uncompressed) return true;
-    if (width <= 0 || height == 0) return false;
+    if (!uncompressed) return false;
+    const bool knownDepth = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
+                            bitsPerPixel == 24 || bitsPerPixel == 32;
+    if (!knownDepth || width <= 0 || height == 0) return false;
     const std::uint64_t rowSize = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
     const std::uint64_t rows = height < 0 ? std::uint64_t(-height) : std::uint64_t(height);
     return size >= std::uint64_t(dataOffset) + rowSize * rows;
@@ -111,7 +117,7 @@ bool tgaComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixel
     return true;
 }
 
-bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixels, int height) {
+bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t width, std::uint64_t height) {
     if (size < 26) return false;
     const std::uint64_t channels = big16(data + 12);
     const std::uint64_t depth = big16(data + 22);
@@ -123,10 +129,11 @@ bool psdComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixel
     if (at + 2 > size) return false;
     const std::uint32_t compression = big16(data + at);
     at += 2;
-    if (compression == 0) return at + channels * pixels * (depth / 8) <= size;
-    if (compression != 1) return true;  // refused by the decoder
+    // Raw rows are whole bytes: a 1-bit (bitmap mode) row of 10 pixels takes 2.
+    if (compression == 0) return at + channels * height * ((width * depth + 7) / 8) <= size;
+    if (compression != 1) return false;  // zipped data cannot be checked without inflating it
     // One byte count per row of every channel, then the packed rows.
-    const std::uint64_t rowCounts = channels * std::uint64_t(height);
+    const std::uint64_t rowCounts = channels * height;
     if (at + 2 * rowCounts > size) return false;
     std::uint64_t packed = 0;
     for (std::uint64_t i = 0; i < rowCounts; ++i) packed += big16(data + at + 2 * i);
@@ -224,6 +231,11 @@ ImageFormat imageFormatOf(const std::uint8_t* data, std::size_t size) {
 }
 
 bool jpegStreamSound(const std::uint8_t* data, std::size_t size) {
+    int width = 0, height = 0;
+    return jpegStreamSound(data, size, width, height);
+}
+
+bool jpegStreamSound(const std::uint8_t* data, std::size_t size, int& width, int& height) {
     std::size_t at = 0;
     while (at < size && data[at] == 0xFF) ++at;
     if (at == 0 || at >= size || data[at] != 0xD8) return false;
@@ -252,7 +264,9 @@ bool jpegStreamSound(const std::uint8_t* data, std::size_t size) {
             if (bodyLength < 6) return false;
             const std::uint32_t components = body[5];
             if (bodyLength != 6 + 3 * std::size_t(components)) return false;
-            pixels = std::uint64_t(big16(body + 1)) * big16(body + 3);
+            height = static_cast<int>(big16(body + 1));
+            width = static_cast<int>(big16(body + 3));
+            pixels = std::uint64_t(width) * std::uint64_t(height);
             frame = true;
         } else if (marker == 0xDA) {
             if (!frame || bodyLength < 1 || bodyLength != 1 + 2 * std::size_t(body[0]) + 3) return false;
@@ -279,6 +293,59 @@ bool jpegStreamSound(const std::uint8_t* data, std::size_t size) {
     return frame && scan && pixels <= kJpegPixelsPerByte * entropyBytes;
 }
 
+bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t size, int& width, int& height) {
+    std::int64_t w = 0, h = 0;
+    switch (format) {
+        case ImageFormat::Png:
+            // The header chunk comes first and is 13 bytes long.
+            if (size < 29 || big32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+            w = big32(data + 16);
+            h = big32(data + 20);
+            break;
+        case ImageFormat::Jpeg: {
+            int jw = 0, jh = 0;
+            if (!jpegStreamSound(data, size, jw, jh)) return false;
+            w = jw;
+            h = jh;
+            break;
+        }
+        case ImageFormat::Bmp:
+            if (size < 26) return false;
+            if (little32(data + 14) == 12) {
+                w = little16(data + 18);
+                h = static_cast<std::int16_t>(little16(data + 20));
+            } else {
+                w = static_cast<std::int32_t>(little32(data + 18));
+                h = static_cast<std::int32_t>(little32(data + 22));
+            }
+            if (h < 0) h = -h;  // rows stored top first
+            break;
+        case ImageFormat::Gif:  // the logical screen, as the decoder takes it
+            if (size < 10) return false;
+            w = little16(data + 6);
+            h = little16(data + 8);
+            break;
+        case ImageFormat::Psd: {  // version 1 (not the large-document format), 1 to 56 channels
+            if (size < 26 || big16(data + 4) != 1 || big16(data + 12) == 0 || big16(data + 12) > 56) return false;
+            const std::uint32_t depth = big16(data + 22);
+            if (depth != 1 && depth != 8 && depth != 16 && depth != 32) return false;
+            h = big32(data + 14);
+            w = big32(data + 18);
+            break;
+        }
+        case ImageFormat::Tga:
+            if (size < 18) return false;
+            w = little16(data + 12);
+            h = little16(data + 14);
+            break;
+        default: return false;
+    }
+    if (!isSupportedImageSize(w, h)) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height) {
     if (width <= 0 || height <= 0) return false;
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
@@ -289,7 +356,7 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
         case ImageFormat::Bmp: return bmpComplete(data, size);
         case ImageFormat::Gif: return pixels <= kGifPixelsPerByte * size && gifFirstFrameComplete(data, size);
         case ImageFormat::Tga: return tgaComplete(data, size, pixels);
-        case ImageFormat::Psd: return psdComplete(data, size, pixels, height);
+        case ImageFormat::Psd: return psdComplete(data, size, std::uint64_t(width), std::uint64_t(height));
         default: return false;
     }
 }

@@ -24,6 +24,13 @@ ImageFormat imageFormatOf(const std::uint8_t* data, std::size_t size);
 // size is no more than its entropy-coded data can describe (each 8 x 8 block takes at least one
 // bit). False for anything else, a file cut short included.
 bool jpegStreamSound(const std::uint8_t* data, std::size_t size);
+// The same, also giving the frame's size.
+bool jpegStreamSound(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
+// The image's size as its header gives it, read without a decoder, for the formats
+// imageDataComplete checks other than TIFF. False when the header is cut short or malformed, or
+// the size is outside isSupportedImageSize.
+bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 // True when the file holds the whole image its header describes, of a size that data of the
 // file's length can hold. width and height are the decoder's reading of the header.

@@ -1,5 +1,6 @@
 #include "platform/imaging.h"
 
+#include "platform/bmp_run_length.h"
 #include "platform/image_checks.h"
 #include "platform/staged_file.h"
 #include "platform/stb_image_codec.h"
@@ -7,8 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace ovo::platform {
 
@@ -36,6 +37,19 @@ FileKind sniffFileKind(const std::string& path) {
     return FileKind::Unknown;
 }
 
+std::string mimeTypeOf(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Png: return "image/png";
+        case ImageFormat::Jpeg: return "image/jpeg";
+        case ImageFormat::Bmp: return "image/bmp";
+        case ImageFormat::Gif: return "image/gif";
+        case ImageFormat::Tiff: return "image/tiff";
+        case ImageFormat::Tga: return "image/tga";
+        case ImageFormat::Psd: return "image/vnd.adobe.photoshop";
+        default: return std::string();
+    }
+}
+
 }  // namespace
 
 const std::vector<ImageEncoderInfo>& getImageEncoders() {
@@ -53,7 +67,7 @@ bool loadImageFile(const std::string& path, Image& image) {
     bool ok = false;
     switch (sniffFileKind(path)) {
         case FileKind::Tiff: ok = decodeTiff(path, loaded); break;
-        case FileKind::Bmp:
+        case FileKind::Bmp: ok = decodeWithStb(path, loaded) || decodeRunLengthBmpFile(path, loaded); break;
         case FileKind::Png:
         case FileKind::Jpeg:
         case FileKind::Gif: ok = decodeWithStb(path, loaded); break;
@@ -63,19 +77,32 @@ bool loadImageFile(const std::string& path, Image& image) {
     return ok;
 }
 
-bool fileHoldsImageOfType(const std::string& path, const std::string& mimeType) {
-    static const std::map<std::string, ImageFormat> formats = {
-        {"image/png", ImageFormat::Png}, {"image/jpeg", ImageFormat::Jpeg}, {"image/bmp", ImageFormat::Bmp},
-        {"image/gif", ImageFormat::Gif}, {"image/tiff", ImageFormat::Tiff}, {"image/tga", ImageFormat::Tga},
-    };
-    const auto wanted = formats.find(mimeType);
-    if (wanted == formats.end()) return false;
+std::string completeImageTypeOf(const std::string& path) {
     bool read = false;
     const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
-    if (!read || imageFormatOf(bytes.data(), bytes.size()) != wanted->second) return false;
-    if (wanted->second == ImageFormat::Tiff) return tiffHeaderSound(path);
+    if (!read) return std::string();
+    const ImageFormat format = imageFormatOf(bytes.data(), bytes.size());
+    if (format == ImageFormat::Tiff) return tiffHeaderSound(path) ? mimeTypeOf(format) : std::string();
     int width = 0, height = 0;
-    return stbImageSound(bytes, width, height);
+    if (!imageHeaderSize(format, bytes.data(), bytes.size(), width, height) ||
+        !imageDataComplete(format, bytes.data(), bytes.size(), width, height)) {
+        return std::string();
+    }
+    return mimeTypeOf(format);
+}
+
+bool fileHoldsImageOfType(const std::string& path, const std::string& mimeType) {
+    const std::string type = completeImageTypeOf(path);
+    return !type.empty() && type == mimeType;
+}
+
+std::string imageTypeAnnouncedBy(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::string();
+    std::ifstream file(path, std::ios::binary);
+    std::uint8_t head[64] = {};
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    return mimeTypeOf(imageFormatOf(head, static_cast<std::size_t>(file.gcount())));
 }
 
 bool saveImageFile(const Image& image, const std::string& path, const EncoderClsid& encoder) {

@@ -1,6 +1,6 @@
 // The imaging interface: load an image file, and save an image with the encoder that
-// belongs to a MIME type. Loading reads TIFF, BMP, PNG, JPEG and GIF (first frame), told
-// apart by their content; encoders exist for PNG, JPEG, BMP and TIFF. No library here
+// belongs to a MIME type. Loading reads TIFF, BMP (run-length coded ones too), PNG, JPEG and GIF
+// (first frame), told apart by their content; encoders exist for PNG, JPEG, BMP and TIFF. No library here
 // writes GIF, so there is no GIF encoder.
 #pragma once
 
@@ -29,10 +29,19 @@ const std::vector<ImageEncoderInfo>& getImageEncoders();
 // outside isSupportedImageSize.
 bool loadImageFile(const std::string& path, Image& image);
 
-// True when the file's content is a whole image of the format the MIME type names
-// ("image/png", "image/jpeg", "image/bmp", "image/gif", "image/tiff", "image/tga"), as the
-// checks made before decoding find it (the pixels are not decoded). False for any other type.
+// The MIME type of the file's content when it is a whole image of a format this layer recognises
+// ("image/png", "image/jpeg", "image/bmp", "image/gif", "image/tiff", "image/tga",
+// "image/vnd.adobe.photoshop"), as the checks made before decoding find it; empty for anything
+// else. Nothing is decoded, so an image no decoder here reads (an arithmetic-coded JPEG, a
+// run-length BMP, a grey PSD) is still recognised, whatever the file's name says.
+std::string completeImageTypeOf(const std::string& path);
+
+// True when completeImageTypeOf gives exactly this MIME type.
 bool fileHoldsImageOfType(const std::string& path, const std::string& mimeType);
+
+// The MIME type the first bytes of the file announce (the same types), whether or not the rest
+// is whole; empty when they announce none of them or the file cannot be read.
+std::string imageTypeAnnouncedBy(const std::string& path);
 
 // Saves with the given encoder, replacing an existing file only once the new one is complete.
 // False for an unknown encoder, an empty image, or a file that cannot be written; a failed

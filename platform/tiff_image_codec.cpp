@@ -76,10 +76,26 @@ bool readThroughRgba(TIFF* tiff, Image& image, bool gray, bool alpha) {
     return true;
 }
 
+// The most bytes one byte of coded data can stand for, by coding; 0 for codings bounded by
+// pixels instead. Deflate expands a byte into at most 1032; an LZW code (9 bits at the least)
+// stands for a string of at most libtiff's 5119-entry table, under 4096 bytes per coded byte;
+// PackBits repeats one byte 128 times for two.
+std::uint64_t maxBytesPerCodedByte(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        case COMPRESSION_LZW: return 4096;
+        case COMPRESSION_PACKBITS: return 64;
+        default: return 0;
+    }
+}
+
 // Every strip or tile must lie inside the file, and the image must not be larger than its data
-// can describe: the exact size for uncompressed data; otherwise a bound no real file reaches
-// (fax coding takes a bit per row at the least, the other codings a byte per 4096 pixels), so
-// that a small file cannot make the decoder reserve and fill gigabytes.
+// can describe: the exact size for uncompressed data; for the byte-oriented codings the
+// decoded bytes of its sample layout (so a 1-bit mask may hold eight pixels per decoded byte)
+// at the coding's largest expansion; otherwise a bound no real file reaches (fax coding takes a
+// bit per row at the least, the other codings a byte per 4096 pixels), so that a small file
+// cannot make the decoder reserve and fill gigabytes.
 bool dataFitsFile(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::uint64_t height) {
     const std::uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     if (count == 0) return false;
@@ -92,17 +108,17 @@ bool dataFitsFile(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::
         if (error || offset > fileSize || bytes > fileSize - offset) return false;
         total += bytes;
     }
-    uint16_t compression = COMPRESSION_NONE;
+    uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (compression == COMPRESSION_NONE) {
-        uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-        const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
-        const std::uint64_t needed = TIFFIsTiled(tiff) ? std::uint64_t(TIFFTileSize64(tiff)) * count
-                                                       : std::uint64_t(TIFFScanlineSize64(tiff)) * height * planes;
-        return needed > 0 && total >= needed;
-    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    // The bytes the decoded strips or tiles hold, as the sample layout packs them.
+    const std::uint64_t decodedBytes = TIFFIsTiled(tiff) ? std::uint64_t(TIFFTileSize64(tiff)) * count
+                                                         : std::uint64_t(TIFFScanlineSize64(tiff)) * height * planes;
+    if (compression == COMPRESSION_NONE) return decodedBytes > 0 && total >= decodedBytes;
+    const std::uint64_t expansion = maxBytesPerCodedByte(compression);
+    if (expansion > 0) return decodedBytes > 0 && decodedBytes <= expansion * total;
     const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                      compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
     if (fax) return height <= 8 * total;

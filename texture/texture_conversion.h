@@ -16,15 +16,20 @@ enum class ExistingDestination { Keep, Replace };
 // re-encoded), else converts it: through the imaging interface when either extension is
 // ".tiff", ".tif" or ".bmp" (the source's in any letter case), through stb otherwise. The
 // extensions compare exactly for the copy and for the destination. A copy is made only of a
-// complete image of the type the destination's extension names (in any letter case; image/jpeg
-// for an unknown one). With ExistingDestination::Keep an existing destination makes the copy
+// complete image of a type the imaging layer recognises (completeImageTypeOf), whatever the
+// extension says; nothing is decoded for it. With ExistingDestination::Keep an existing destination makes the copy
 // fail. On failure, problem (when given) gets a short reason.
 bool convertTextureFile(const std::string& source, const std::string& destination,
                         ExistingDestination existing = ExistingDestination::Keep, std::string* problem = nullptr);
 
+// Decodes the source as convertTextureFile decodes it for that destination: through the imaging
+// interface or through stb. Checks on the pixels (is any transparent?) are made with this, so
+// that they see what the conversion will see.
+bool loadConversionSource(const std::string& source, const std::string& destination, ovo::platform::Image& image);
+
 // Writes a preview of the source, its longer side scaled to target, when the source is larger
-// than limit on either side. TIFF sources (".tif" or ".tiff" in any letter case) are first
-// converted into a temporary PNG in the temporary folder (beside the destination, in the
+// than limit on either side. TIFF and BMP sources (".tif", ".tiff" or ".bmp" in any letter case)
+// are first converted through the imaging interface into a temporary PNG in the temporary folder (beside the destination, in the
 // export's folder, when there is none), which is removed again.
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target);
 

@@ -1,6 +1,7 @@
 #include "texture/texture_conversion.h"
 
 #include "platform/file_system.h"
+#include "platform/imaging.h"
 #include "platform/path_split.h"
 #include "platform/stb_image_codec.h"
 
@@ -22,17 +23,8 @@ bool isImagingExtension(const std::string& extension) {
 // For a source the extension only picks the decoder, so its letter case does not matter: stb
 // cannot read TIFF files, and a texture named wood.TIF sent down the stb route would be lost
 // from the export. A destination's extension picks the encoder and stays exact.
-bool isTiffSource(const std::string& extension) {
-    const std::string lower = lowerCase(extension);
-    return lower == ".tiff" || lower == ".tif";
-}
-
-// The MIME type the container will give the file, by its extension in any letter case.
-std::string imageLabelOf(const std::string& path) {
-    std::string extension = lowerCase(getFileExtension(path));
-    const std::u16string wide(extension.begin(), extension.end());
-    const std::u16string type = getImageMimeTypeW(wide);
-    return std::string(type.begin(), type.end());
+bool usesImagingRoute(const std::string& source, const std::string& destination) {
+    return isImagingExtension(lowerCase(getFileExtension(source))) || isImagingExtension(getFileExtension(destination));
 }
 
 }  // namespace
@@ -48,27 +40,35 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
     const std::optional<ovo::platform::FileStatus> status = ovo::platform::fileStatus(source);
     if (!status || status->isDirectory) return fail("it is missing or is no file");
     if (sourceExtension == destinationExtension) {
-        // A copy keeps the bytes, and the file is then taken for what its name says; anything
-        // else (a text file, a link to a system file, a cut image) is left out.
-        const std::string label = imageLabelOf(destination);
-        if (!ovo::platform::fileHoldsImageOfType(source, label)) {
-            return fail("its content is not a complete " + label + " file");
+        // A copy keeps the bytes and decodes nothing, so it takes any whole image of a type the
+        // imaging layer recognises, whatever the name says (the container labels it by its
+        // content); anything else (a text file, a link to a system file, a cut image) is left out.
+        if (ovo::platform::completeImageTypeOf(source).empty()) {
+            return fail("its content is not a complete image of a known type");
         }
         if (!ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep)) {
             return fail("it cannot be copied");
         }
         return true;
     }
-    ovo::platform::Image image;
-    const bool imaging = isImagingExtension(lowerCase(sourceExtension)) || isImagingExtension(destinationExtension);
+    const bool imaging = usesImagingRoute(source, destination);
     if (imaging ? convertImageFileGdiplus(source, destination) : convertImageFileStb(source, destination)) return true;
+    ovo::platform::Image image;
     return fail(ovo::platform::loadImageFile(source, image) || (!imaging && ovo::platform::decodeWithStb(source, image))
                     ? "it cannot be converted to " + destinationExtension
                     : "it is not a complete image of a kind that can be read");
 }
 
+bool loadConversionSource(const std::string& source, const std::string& destination, ovo::platform::Image& image) {
+    return usesImagingRoute(source, destination) ? ovo::platform::loadImageFile(source, image)
+                                                 : ovo::platform::decodeWithStb(source, image);
+}
+
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target) {
-    if (!isTiffSource(getFileExtension(source))) {
+    // A source that converts through the imaging interface (TIFF, which stb cannot read, and BMP,
+    // whose run-length coded files stb cannot read) is read by it for its preview too, through a
+    // temporary PNG.
+    if (!isImagingExtension(lowerCase(getFileExtension(source)))) {
         return shrinkImageFile(source, destination, limit, target);
     }
     // A fresh, exclusively created name: a fixed name in a shared folder could be taken by

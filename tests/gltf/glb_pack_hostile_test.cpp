@@ -32,6 +32,8 @@ protected:
         write(dir / "inside.png", "inside bytes");
         write(dir / "sub" / "inside.png", "inside bytes");
         write(root / "secret.png", "SECRET BYTES");
+        write(dir / "12:30.png", "inside bytes");
+        write(dir / "sub" / "12:30.png", "inside bytes");
     }
     void TearDown() override { fs::remove_all(root); }
     static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -67,6 +69,11 @@ TEST_F(GlbPackHostile, UrisLeavingTheDocumentFolderAreRefused) {
         {"%2E%2E%2Fsecret.png", false},
         {"file:///etc/passwd", false},
         {"C:/secret.png", false},
+        {"c:secret.png", false},
+        {"12:30.png", false},  // a bare ":" in the first segment is a scheme's, never a file name's
+        {"12%3A30.png", true},  // an encoded one is part of the name
+        {"sub/12%3A30.png", true},
+        {"sub/12:30.png", true},
     };
     for (const UriRow& row : rows) {
         EXPECT_EQ(pack(documentWith("scene.bin", row.uri)), row.packs) << row.uri;
@@ -77,6 +84,17 @@ TEST_F(GlbPackHostile, UrisLeavingTheDocumentFolderAreRefused) {
     EXPECT_FALSE(pack(documentWith("../secret.png", "inside.png")));
     EXPECT_FALSE(pack(documentWith("/etc/passwd", "inside.png")));
     EXPECT_EQ(container().find("SECRET"), std::string::npos);
+}
+
+// The writer encodes ":" as "%3A" (a texture 12:30.png, an output "avatar 12:30" whose buffer is
+// named after it); such a document packs with both files embedded.
+TEST_F(GlbPackHostile, EncodedColonsNameFilesInTheDocumentFolder) {
+    write(dir / "avatar 12:30.bin", std::string(16, 'c'));
+    write(dir / "12:30.png", "colon image bytes");
+    ASSERT_TRUE(pack(documentWith("avatar%2012%3A30.bin", "12%3A30.png")));
+    const std::string bytes = container();
+    EXPECT_NE(bytes.find(std::string(16, 'c') + "colon image bytes"), std::string::npos);
+    EXPECT_EQ(bytes.find("%3A"), std::string::npos) << "no uri is left in the container";
 }
 
 TEST_F(GlbPackHostile, NestingDeeperThanADocumentNeedsIsRefused) {

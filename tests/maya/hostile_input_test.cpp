@@ -266,26 +266,26 @@ INSTANTIATE_TEST_SUITE_P(
                        writeAll(f.scene / "notes.png", "root:x:0:0:root:/root:/bin/bash\n");
                        return sceneWithTexture(f, "notes.png");
                    },
-                   false, 0, "Warning: Texture file left out, its content is not a complete image/png file : ", 0, ""},
+                   false, 0, "Warning: Texture file left out, its content is not a complete image of a known type : ", 0, ""},
         HostileRow{"link_to_a_text_file", "glb", "",
                    [](const Folders& f) {
                        writeAll(f.outside / "passwd", "root:x:0:0:root:/root:/bin/bash\n");
                        fs::create_symlink(f.outside / "passwd", f.scene / "wood.jpg");
                        return sceneWithTexture(f, (f.scene / "wood.jpg").string());
                    },
-                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+                   false, 0, "its content is not a complete image of a known type", 0, ""},
         HostileRow{"absolute_path_to_a_text_file", "vrm", "convert_texture_format=0;",
                    [](const Folders& f) {
                        writeAll(f.outside / "secret", "password=hunter2\n");
                        return sceneWithTexture(f, (f.outside / "secret").string());
                    },
-                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+                   false, 0, "its content is not a complete image of a known type", 0, ""},
         HostileRow{"jpeg_with_an_oversized_huffman_table", "vrm", "",
                    [](const Folders& f) {
                        writeAll(f.scene / "cloth.jpg", kCutJpeg);
                        return sceneWithTexture(f, "cloth.jpg");
                    },
-                   false, 0, "its content is not a complete image/jpeg file", 0, ""},
+                   false, 0, "its content is not a complete image of a known type", 0, ""},
         HostileRow{"jpeg_content_named_png_converted", "vrm", "",
                    [](const Folders& f) {
                        writeAll(f.scene / "cloth.png", kCutJpeg);

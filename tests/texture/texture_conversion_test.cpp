@@ -78,8 +78,7 @@ TEST_F(TextureFiles, EqualExtensionsCopyBytesAndNeverReplaceByDefault) {
     EXPECT_EQ(readBytes(at("b.png")), readBytes(at("other.png")));
 }
 
-// Both extensions empty: a copy, taken for JPEG data as the container labels it; a file that
-// is no JPEG image is left out.
+// Both extensions empty: a copy of the JPEG data; a file that is no image is left out.
 TEST_F(TextureFiles, PathsWithoutExtensionAreCopiedWhenTheyHoldJpegData) {
     writeJpeg(at("plain"), ramp(16, 8, 3));
     EXPECT_TRUE(ovo::gltf::convertTextureFile(at("plain"), at("copy")));
@@ -96,7 +95,7 @@ TEST_F(TextureFiles, PathsWithoutExtensionAreCopiedWhenTheyHoldJpegData) {
     std::string problem;
     EXPECT_FALSE(ovo::gltf::convertTextureFile(at("text"), at("text-copy"), ExistingDestination::Keep, &problem));
     EXPECT_FALSE(fs::exists(at("text-copy")));
-    EXPECT_EQ(problem, "its content is not a complete image/jpeg file");
+    EXPECT_EQ(problem, "its content is not a complete image of a known type");
 }
 
 struct ConversionRow {

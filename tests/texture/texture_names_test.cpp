@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,4 +115,58 @@ TEST_F(WithTextureFormat, ConvertedNamesCollideByStemToo) {
     TextureFileTable table;
     EXPECT_EQ(registerSource(table, "W", "C:/a/wood.tga"), "W/wood.png");
     EXPECT_EQ(registerSource(table, "W", "C:/b/wood.jpg"), "W/wood_2.png");
+}
+
+namespace {
+
+// Registers as the mesh export step does, reserving the output's stem (and, with previews, its
+// preview's) through the table.
+std::string registerReserving(TextureFileTable& table, const std::string& source) {
+    const std::string output = "W/" + getFileName(getOutputTextureName(table.makeUniqueName(source)));
+    table.outputPaths[source] = output;
+    table.reserveStem(getFileNameWithoutExtension(output));
+    return output;
+}
+
+}  // namespace
+
+// A numbered name is handed out only when it is free: a wood_2.png met first keeps its file, and
+// the second wood.png becomes wood_3.png instead of being written over it.
+TEST(UniqueName, NumberedNamesSkipStemsAlreadyTaken) {
+    TextureFileTable table;
+    EXPECT_EQ(registerReserving(table, "C:/x/wood_2.png"), "W/wood_2.png");
+    EXPECT_EQ(registerReserving(table, "C:/a/wood.png"), "W/wood.png");
+    EXPECT_EQ(registerReserving(table, "C:/b/wood.png"), "W/wood_3.png");
+}
+
+// With previews, each output's preview (stem + "_s0") is reserved as well, so a texture whose
+// stem is another one's preview stem is numbered, whichever of the two comes first; without
+// previews both keep their names.
+TEST(UniqueName, PreviewNamesAreReservedAgainstCopiesAndTheReverse) {
+    struct Row {
+        bool previews;
+        std::vector<std::pair<std::string, std::string>> sequence;  // source, output
+    };
+    const Row rows[] = {
+        {true, {{"b/wood.png", "W/wood.png"}, {"a/wood_s0.png", "W/wood_s0_2.png"}, {"c/wood_s0_2.png", "W/wood_s0_2_2.png"}}},
+        {true, {{"a/wood_s0.png", "W/wood_s0.png"}, {"b/wood.png", "W/wood_2.png"}, {"c/wood_2_s0.png", "W/wood_2_s0_2.png"}}},
+        {true, {{"a/wood.png", "W/wood.png"}, {"b/wood.tga", "W/wood_2.tga"}, {"c/wood_2_s0.jpg", "W/wood_2_s0_2.jpg"}}},
+        {false, {{"b/wood.png", "W/wood.png"}, {"a/wood_s0.png", "W/wood_s0.png"}}},
+        {false, {{"a/wood_s0.png", "W/wood_s0.png"}, {"b/wood.png", "W/wood.png"}}},
+    };
+    for (const Row& row : rows) {
+        TextureFileTable table;
+        table.previewNamesReserved = row.previews;
+        for (const auto& [source, output] : row.sequence) {
+            EXPECT_EQ(registerReserving(table, source), output) << source << (row.previews ? " with previews" : "");
+        }
+        // No output's preview is another output.
+        std::set<std::string> stems;
+        for (const auto& entry : table.outputPaths) stems.insert(getFileNameWithoutExtension(entry.second));
+        if (row.previews) {
+            for (const auto& entry : table.outputPaths) {
+                EXPECT_EQ(stems.count(getFileNameWithoutExtension(getPreloadTextureFileName(entry.second))), 0u) << entry.second;
+            }
+        }
+    }
 }
