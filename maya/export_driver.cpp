@@ -266,8 +266,9 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
 namespace {
 
 // Ends every way out of an export: a temporary working folder is removed whatever happened, and
-// a plain glTF output folder that this export made is removed again when the export fails and
-// nothing was written into it.
+// a plain glTF output folder that this export made is removed again, with the texture copies
+// and whatever else the export put there, when the export fails: a failed export leaves no
+// folder that was not there before.
 class WorkingFolderGuard {
 public:
     WorkingFolderGuard(std::string folder, bool temporary, bool madeHere)
@@ -279,8 +280,7 @@ public:
         if (temporary_) {
             removeDirectory(folder_);
         } else if (madeHere_ && failed_) {
-            std::error_code error;
-            std::filesystem::remove(folder_, error);  // only an empty folder goes
+            removeDirectory(folder_);
         }
     }
     WorkingFolderGuard(const WorkingFolderGuard&) = delete;
@@ -432,9 +432,10 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     const std::string title = options->getString("generator_name", "");
 
     const std::string workingFolder = getWorkingFolder(outputPath);
-    const bool folderWasThere = !workingFolder.empty() && ovo::platform::pathExists(workingFolder);
-    int folderError = 0;
-    if (!workingFolder.empty() && !ovo::platform::createDirectory(workingFolder)) folderError = errno;
+    // Only a folder this call created is this export's to remove again; one that appeared in the
+    // meantime is not.
+    const bool folderMadeHere = !workingFolder.empty() && (on.glb || ovo::platform::createDirectory(workingFolder));
+    const int folderError = folderMadeHere || workingFolder.empty() || on.glb ? 0 : errno;
     const std::optional<ovo::platform::FileStatus> folderStatus =
         workingFolder.empty() ? std::nullopt : ovo::platform::fileStatus(workingFolder);
     if (!folderStatus || !folderStatus->isDirectory) {
@@ -444,7 +445,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
                   << (folderError != 0 ? std::string(": ") + std::strerror(folderError) : std::string()) << "\n";
         return MStatus::kFailure;
     }
-    WorkingFolderGuard folderGuard(workingFolder, on.glb, !folderWasThere);
+    WorkingFolderGuard folderGuard(workingFolder, on.glb, folderMadeHere);
 
     TextureFileTable textureFiles;
     const std::string outputStem = getFileNameWithoutExtension(outputPath);
