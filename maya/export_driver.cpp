@@ -266,9 +266,10 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
 namespace {
 
 // Ends every way out of an export: a temporary working folder is removed whatever happened, and
-// a plain glTF output folder that this export made is removed again, with the texture copies
-// and whatever else the export put there, when the export fails: a failed export leaves no
-// folder that was not there before.
+// a plain glTF output folder that this export made is removed again, with the texture copies it
+// holds, when the export fails before any document was written into it: such a failure leaves no
+// folder that was not there before. A document written is kept, also when the export fails
+// afterwards (another mesh failed, the scene index could not be written).
 class WorkingFolderGuard {
 public:
     WorkingFolderGuard(std::string folder, bool temporary, bool madeHere)
@@ -279,7 +280,7 @@ public:
     {
         if (temporary_) {
             removeDirectory(folder_);
-        } else if (madeHere_ && failed_) {
+        } else if (madeHere_ && failed_ && !documentWritten_) {
             removeDirectory(folder_);
         }
     }
@@ -292,11 +293,14 @@ public:
         return status;
     }
 
+    void keepWrittenDocument() { documentWritten_ = true; }
+
 private:
     std::string folder_;
     bool temporary_;
     bool madeHere_;
     bool failed_ = true;
+    bool documentWritten_ = false;
 };
 
 }  // namespace
@@ -528,15 +532,20 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         }
         root->setPath(gltfPath);
         if (!ovo::gltf::writeGltf(gltfPath, root, options)) return folderGuard.finish(MStatus::kFailure);
+        folderGuard.keepWrittenDocument();
     } else {
         for (const PartDocument& document : partDocuments) {
-            if (!writePartDocument(document)) {
+            if (writePartDocument(document)) {
+                folderGuard.keepWrittenDocument();
+            } else {
                 std::cerr << "Error: Couldn't export mesh : " << document.meshPath << "\n";
                 status = MStatus::kFailure;
             }
         }
         const std::string indexPath = workingFolder + "/" + stem + ".json";
-        if (!writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
+        if (writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
+            folderGuard.keepWrittenDocument();
+        } else {
             std::cerr << "Error: Couldn't write the scene index file : " << indexPath << ": " << std::strerror(errno)
                       << "\n";
             status = MStatus::kFailure;

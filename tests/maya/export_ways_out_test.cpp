@@ -1,6 +1,7 @@
 // Every way out of an export, for every kind: a failure says so, the temporary working folder of
 // the binary kinds is gone, and a plain glTF output folder that the export made but never wrote
 // into is gone too.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -102,6 +103,21 @@ TEST_F(ExportWaysOut, FailedExportIntoAnExistingFolderAddsOnlyTextureCopies)
     EXPECT_EQ(filesBelow(out), (std::vector<std::string>{"scene/", "scene/notes.txt", "scene/wood.png"}));
     std::ifstream notes(out / "scene" / "notes.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "mine");
+}
+
+// A failure after a document was written keeps the folder the export made: the meshes that could
+// be written stay, with the scene index that lists them.
+TEST_F(ExportWaysOut, APartThatFailsKeepsTheOtherPartsInTheNewFolder)
+{
+    addCube("good");
+    addCube("vast");
+    host::setAttr("vast.translateX", 1e300);  // its world-space positions hold no float
+    EXPECT_EQ(exportScene(kExportGltf, "scene.gltf", "output_onefile=0;transform_space=0;"), MStatus::kFailure);
+    EXPECT_NE(errors.find("Error: Couldn't export mesh : |vast|vastShape"), std::string::npos) << errors;
+    const std::vector<std::string> files = filesBelow(out);
+    EXPECT_NE(std::find(files.begin(), files.end(), "scene/scene.json"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), "scene/_good_goodShape_1/goodShape.gltf"), files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), "scene/_vast_vastShape_1/vastShape.gltf"), files.end());
 }
 
 // A re-export into an output folder that is already there keeps the folder when it fails.
