@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include <draco/compression/encode.h>
@@ -50,7 +53,40 @@ bool setDracoFaces(draco::Mesh& dracoMesh, const Accessor& indices) {
     return true;
 }
 
+DracoQuantisation floatValuesQuantisation(const Accessor& accessor) {
+    const auto kept = accessor.getDracoBuffer();
+    if (accessor.componentType != 5126 || !kept) return DracoQuantisation::Possible;
+    const std::size_t components = static_cast<std::size_t>(getComponentCount(accessor.type));
+    const std::size_t count = std::min(accessor.count, kept->data.size() / (components * sizeof(float)));
+    DracoQuantisation result = DracoQuantisation::Possible;
+    for (std::size_t c = 0; c < components; ++c) {
+        float smallest = std::numeric_limits<float>::max();
+        float largest = std::numeric_limits<float>::lowest();
+        for (std::size_t i = 0; i < count; ++i) {
+            float value = 0.0f;
+            std::memcpy(&value, kept->data.data() + (i * components + c) * sizeof(float), sizeof value);
+            if (!std::isfinite(value)) return DracoQuantisation::NotFinite;
+            smallest = std::min(smallest, value);
+            largest = std::max(largest, value);
+        }
+        if (count > 0 && !std::isfinite(largest - smallest)) result = DracoQuantisation::RangeTooWide;
+    }
+    return result;
+}
+
 }  // namespace
+
+DracoQuantisation dracoQuantisationOf(const Mesh& mesh) {
+    DracoQuantisation result = DracoQuantisation::Possible;
+    for (const char* name : kAttributeOrder) {
+        const auto accessor = mesh.getAttribute(name);
+        if (!accessor) continue;
+        const DracoQuantisation attribute = floatValuesQuantisation(*accessor);
+        if (attribute == DracoQuantisation::NotFinite) return attribute;
+        if (attribute == DracoQuantisation::RangeTooWide) result = attribute;
+    }
+    return result;
+}
 
 bool encodeDracoMesh(std::vector<std::uint8_t>& output, const std::shared_ptr<Mesh>& mesh) {
     const DracoSettings settings;
@@ -64,7 +100,7 @@ bool encodeDracoMesh(std::vector<std::uint8_t>& output, const std::shared_ptr<Me
     encoder.SetSpeedOptions(speed, speed);
 
     const auto indices = mesh ? mesh->getIndices() : nullptr;
-    if (!indices) return false;
+    if (!indices || dracoQuantisationOf(*mesh) != DracoQuantisation::Possible) return false;
 
     draco::Mesh dracoMesh;
     std::map<std::string, int> ids;

@@ -31,9 +31,17 @@ draco::GeometryAttribute::Type getDracoAttributeType(const std::string& name);
 // Components of an accessor type: VEC2 2, VEC3 3, VEC4 4, anything else 1.
 int getComponentCount(const std::string& type);
 
+// Whether Draco can quantise the float attributes the mesh keeps for it. Draco divides by each
+// attribute's range (its largest minus its smallest component value, in float) to find its
+// quantisation step: a value that is not finite, or a range beyond the largest float (a quad
+// from -1.7e38 to +1.7e38), leaves it without a step and its encoder reads out of bounds.
+enum class DracoQuantisation { Possible, NotFinite, RangeTooWide };
+DracoQuantisation dracoQuantisationOf(const Mesh& mesh);
+
 // Compresses the mesh's kept attributes and appends the stream to output; fills the mesh's
 // dracoAttributeIds. False, with output and the ids untouched, when the data is inconsistent
-// (too few bytes, an index past the last point) or Draco refuses it.
+// (too few bytes, an index past the last point), dracoQuantisationOf does not
+// give Possible, or Draco refuses it.
 bool encodeDracoMesh(std::vector<std::uint8_t>& output, const std::shared_ptr<Mesh>& mesh);
 
 // Adds one attribute whose elements are of type T (int8_t ... double) from the accessor's kept

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <set>
@@ -400,7 +401,16 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
 void ObjectRegister::placeDracoStream(const std::shared_ptr<Mesh>& mesh, std::vector<std::uint8_t>* stream) {
     auto view = stream ? addDracoStreamView(std::move(*stream)) : nullptr;
     mesh->setBufferView("draco", view);
-    if (!view) writeKeptAttributesPlain(*this, *mesh);
+    if (!view) {
+        // Values that are not finite are refused with the document; finite ones too far apart for
+        // Draco are written as they are, and the user learns why this mesh is not compressed.
+        if (dracoQuantisationOf(*mesh) == DracoQuantisation::RangeTooWide) {
+            std::cerr << "Warning: Mesh \"" << mesh->name
+                      << "\" is written without Draco compression: its values lie too far apart for Draco to "
+                         "quantise.\n";
+        }
+        writeKeptAttributesPlain(*this, *mesh);
+    }
     // The encoded stream now holds the vertex data; the kept copies are no longer needed.
     for (const char* attributeName : {"POSITION", "TEXCOORD_0", "NORMAL", "JOINTS_0", "WEIGHTS_0"}) {
         auto accessor = mesh->getAttribute(attributeName);

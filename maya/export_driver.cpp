@@ -289,8 +289,10 @@ MStatus glTFExporter::exportSelectedMeshes(const MString& outputPath)
 namespace {
 
 // Ends every way out of an export: a temporary working folder is removed whatever happened, and
-// a plain glTF output folder that this export made is removed again when the export fails and
-// nothing was written into it.
+// a plain glTF output folder that this export made is removed again, with the texture copies it
+// holds, when the export fails before any document was written into it: such a failure leaves no
+// folder that was not there before. A document written is kept, also when the export fails
+// afterwards (another mesh failed, the scene index could not be written).
 class WorkingFolderGuard {
 public:
     WorkingFolderGuard(std::string folder, bool temporary, bool madeHere)
@@ -301,9 +303,8 @@ public:
     {
         if (temporary_) {
             removeDirectory(folder_);
-        } else if (madeHere_ && failed_) {
-            std::error_code error;
-            std::filesystem::remove(folder_, error);  // only an empty folder goes
+        } else if (madeHere_ && failed_ && !documentWritten_) {
+            removeDirectory(folder_);
         }
     }
     WorkingFolderGuard(const WorkingFolderGuard&) = delete;
@@ -315,11 +316,14 @@ public:
         return status;
     }
 
+    void keepWrittenDocument() { documentWritten_ = true; }
+
 private:
     std::string folder_;
     bool temporary_;
     bool madeHere_;
     bool failed_ = true;
+    bool documentWritten_ = false;
 };
 
 }  // namespace
@@ -455,9 +459,10 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     const std::string title = options->getString("generator_name", "");
 
     const std::string workingFolder = getWorkingFolder(outputPath);
-    const bool folderWasThere = !workingFolder.empty() && ovo::platform::pathExists(workingFolder);
-    int folderError = 0;
-    if (!workingFolder.empty() && !ovo::platform::createDirectory(workingFolder)) folderError = errno;
+    // Only a folder this call created is this export's to remove again; one that appeared in the
+    // meantime is not.
+    const bool folderMadeHere = !workingFolder.empty() && (on.glb || ovo::platform::createDirectory(workingFolder));
+    const int folderError = folderMadeHere || workingFolder.empty() || on.glb ? 0 : errno;
     const std::optional<ovo::platform::FileStatus> folderStatus =
         workingFolder.empty() ? std::nullopt : ovo::platform::fileStatus(workingFolder);
     if (!folderStatus || !folderStatus->isDirectory) {
@@ -467,7 +472,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
                   << (folderError != 0 ? std::string(": ") + std::strerror(folderError) : std::string()) << "\n";
         return MStatus::kFailure;
     }
-    WorkingFolderGuard folderGuard(workingFolder, on.glb, !folderWasThere);
+    WorkingFolderGuard folderGuard(workingFolder, on.glb, folderMadeHere);
     // A folder that takes no file would fail each texture and then the document: told once, first.
     if (const int writeError = folderWriteError(workingFolder)) {
         std::cerr << "Error: Couldn't write into the working folder : " << workingFolder << ": "
@@ -561,15 +566,20 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         }
         root->setPath(gltfPath);
         if (!ovo::gltf::writeGltf(gltfPath, root, options)) return folderGuard.finish(MStatus::kFailure);
+        folderGuard.keepWrittenDocument();
     } else {
         for (const PartDocument& document : partDocuments) {
-            if (!writePartDocument(document)) {
+            if (writePartDocument(document)) {
+                folderGuard.keepWrittenDocument();
+            } else {
                 std::cerr << "Error: Couldn't export mesh : " << document.meshPath << "\n";
                 status = MStatus::kFailure;
             }
         }
         const std::string indexPath = workingFolder + "/" + stem + ".json";
-        if (!writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
+        if (writeSceneIndex(indexPath, makeSceneIndex(nodes))) {
+            folderGuard.keepWrittenDocument();
+        } else {
             std::cerr << "Error: Couldn't write the scene index file : " << indexPath << ": " << std::strerror(errno)
                       << "\n";
             status = MStatus::kFailure;

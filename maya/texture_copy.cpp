@@ -5,6 +5,7 @@
 #include "texture/texture_conversion.h"
 
 #include <iostream>
+#include <optional>
 #include <set>
 
 namespace {
@@ -28,7 +29,15 @@ void copyTextureFiles(TextureFileTable& table) {
         const std::string source = ovo::platform::getFullPathName(entry.first);
         const std::string output = ovo::platform::getFullPathName(entry.second);
         if (source == output) {
-            if (ovo::platform::pathExists(output)) table.presentOutputs.insert(entry.second);
+            // Named by the document as it is, so it must be an image file, not a FIFO a reader
+            // would wait on or a device.
+            const std::optional<ovo::platform::FileStatus> status = ovo::platform::fileStatus(output);
+            if (status && status->type == ovo::platform::FileType::Regular) {
+                table.presentOutputs.insert(entry.second);
+            } else if (status) {
+                std::cerr << "Warning: Texture file left out, it is " << ovo::platform::describeFileType(status->type)
+                          << ", not a regular file : " << source << "\n";
+            }
             continue;
         }
 

@@ -14,13 +14,8 @@ namespace fs = std::filesystem;
 namespace ovo::platform {
 
 bool copyFile(const std::string& source, const std::string& destination, bool failIfExists) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = openRegularFileForReading(source);
     if (in < 0) return false;
-    struct stat sourceStatus {};
-    if (fstat(in, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
-        close(in);
-        return false;
-    }
     // Refuse early so that nothing is read for a copy that cannot land; the commit checks
     // again without a gap.
     if (failIfExists && pathExists(destination)) {
@@ -86,13 +81,59 @@ std::string getFullPathName(const std::string& path) {
     return absolute.lexically_normal().string();
 }
 
+namespace {
+
+FileType fileTypeOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileType::Regular;
+    if (S_ISDIR(mode)) return FileType::Directory;
+    if (S_ISFIFO(mode)) return FileType::Fifo;
+    if (S_ISCHR(mode)) return FileType::CharacterDevice;
+    if (S_ISBLK(mode)) return FileType::BlockDevice;
+    if (S_ISSOCK(mode)) return FileType::Socket;
+    return FileType::Other;
+}
+
+}  // namespace
+
 std::optional<FileStatus> fileStatus(const std::string& path) {
     struct stat status {};
     if (path.empty() || stat(path.c_str(), &status) != 0) return std::nullopt;
     FileStatus result;
-    result.isDirectory = S_ISDIR(status.st_mode);
-    result.size = result.isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
+    result.type = fileTypeOf(status.st_mode);
+    result.isDirectory = result.type == FileType::Directory;
+    result.size = result.type == FileType::Regular ? static_cast<std::uint64_t>(status.st_size) : 0;
     return result;
+}
+
+const char* describeFileType(FileType type) {
+    switch (type) {
+        case FileType::Regular: return "a file";
+        case FileType::Directory: return "a folder";
+        case FileType::Fifo: return "a FIFO";
+        case FileType::CharacterDevice:
+        case FileType::BlockDevice: return "a device";
+        case FileType::Socket: return "a socket";
+        case FileType::Other: break;
+    }
+    return "no regular file";
+}
+
+int openRegularFileForReading(const std::string& path, std::uint64_t* size) {
+    struct stat named {};
+    if (path.empty() || stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return -1;
+    // Without O_NONBLOCK the open of a FIFO put in the file's place since the stat would wait
+    // for a writer for ever; O_NOCTTY keeps a terminal from becoming ours.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    struct stat opened {};
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0 ||
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return -1;
+    }
+    if (size) *size = static_cast<std::uint64_t>(opened.st_size);
+    return descriptor;
 }
 
 bool pathExists(const std::string& path) { return fileStatus(path).has_value(); }

@@ -39,13 +39,26 @@ std::string createTempFile(const std::string& folder, const std::string& prefix,
 // resolved by text (the file need not exist). Empty for an empty path.
 std::string getFullPathName(const std::string& path);
 
+enum class FileType { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Other };
+
 struct FileStatus {
     bool isDirectory = false;
     std::uint64_t size = 0;  // in bytes; 0 for a folder
+    FileType type = FileType::Regular;
 };
 
-// Status of a file or folder; nothing when the path names neither.
+// Status of a file or folder, links followed; nothing when the path names neither.
 std::optional<FileStatus> fileStatus(const std::string& path);
+
+// "a folder", "a FIFO", "a device", "a socket", ...: what a path of that type is, for a message.
+const char* describeFileType(FileType type);
+
+// Opens a regular file (links followed) for reading and returns its descriptor, or -1. Anything
+// else - a FIFO, a device, a socket, a folder - is refused without being opened for reading, so
+// that the call never waits for a writer and reads no device. The file is opened without
+// waiting and its type checked again on the open descriptor, so a file swapped for a FIFO in
+// between is refused too. size, when given, gets the file's length.
+int openRegularFileForReading(const std::string& path, std::uint64_t* size = nullptr);
 
 // True when the path names an existing file or folder (a successful file status query).
 bool pathExists(const std::string& path);

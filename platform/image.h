@@ -22,4 +22,8 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
 
 bool isSupportedImageSize(long long width, long long height);
 
+// The longest image file the decoders take: stb decodes from memory with an int length. The
+// largest uncompressed 8-bit RGBA image of the bounds above (1 GiB) fits in it.
+constexpr std::uint64_t kMaxImageFileBytes = 0x7FFFFFFF;
+
 }  // namespace ovo::platform

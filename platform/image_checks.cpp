@@ -1,11 +1,13 @@
 #include "platform/image_checks.h"
 
 #include "platform/bmp_run_length.h"
+#include "platform/file_system.h"
 #include "platform/image.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <unistd.h>
 
 namespace ovo::platform {
 
@@ -364,15 +366,38 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
 std::vector<std::uint8_t> readWholeFile(const char* path, bool& ok) {
     std::vector<std::uint8_t> bytes;
     ok = false;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return bytes;  // a folder opens as a stream too
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return bytes;
-    char block[1 << 16];
-    while (file.read(block, sizeof block) || file.gcount() > 0) {
-        bytes.insert(bytes.end(), block, block + file.gcount());
+    std::uint64_t size = 0;
+    const int descriptor = openRegularFileForReading(path, &size);
+    if (descriptor < 0) return bytes;
+    const auto readInto = [descriptor](std::uint8_t* target, std::size_t wanted) {
+        std::size_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::read(descriptor, target + got, wanted - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return static_cast<std::size_t>(-1);
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return got;
+    };
+    // The header decides before the rest is read: a file that is no image of a kind the
+    // decoders know, or larger than they take, is refused with only its first bytes read, so
+    // that a huge (or sparse) file never comes into memory whole.
+    bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kImageHeaderBytes)));
+    std::size_t got = readInto(bytes.data(), bytes.size());
+    const bool headerKnown = got != static_cast<std::size_t>(-1) && got == bytes.size() &&
+                             imageFormatOf(bytes.data(), bytes.size()) != ImageFormat::Unknown;
+    if (headerKnown && size <= kMaxImageFileBytes) {
+        bytes.resize(static_cast<std::size_t>(size));
+        const std::size_t rest = readInto(bytes.data() + got, bytes.size() - got);
+        // A file cut while it was read is taken as far as it reached.
+        if (rest != static_cast<std::size_t>(-1)) {
+            bytes.resize(got + rest);
+            ok = true;
+        }
     }
-    ok = !file.bad();
+    close(descriptor);
+    if (!ok) bytes.clear();
     return bytes;
 }
 

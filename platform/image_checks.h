@@ -36,7 +36,11 @@ bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t s
 // file's length can hold. width and height are the decoder's reading of the header.
 bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height);
 
-// The bytes of a regular file; ok false when it cannot be opened or read to its end.
+// The bytes of a regular image file; ok false when it cannot be opened or read, is not a
+// regular file (it is then not opened for reading), its first bytes are no image format
+// imageFormatOf knows, or it is larger than kMaxImageFileBytes. Only the first
+// kImageHeaderBytes are read of a file that is refused.
+constexpr std::size_t kImageHeaderBytes = 4096;
 std::vector<std::uint8_t> readWholeFile(const char* path, bool& ok);
 
 }  // namespace ovo::platform

@@ -6,10 +6,15 @@
 #include "platform/stb_image_codec.h"
 #include "platform/tiff_image_codec.h"
 
+#include "platform/file_system.h"
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <unistd.h>
 
 namespace ovo::platform {
 
@@ -24,10 +29,14 @@ enum class FileKind { Unknown, Tiff, Bmp, Png, Jpeg, Gif };
 
 FileKind sniffFileKind(const std::string& path) {
     if (hasTiffSignature(path)) return FileKind::Tiff;
-    std::ifstream file(path, std::ios::binary);
+    const int descriptor = openRegularFileForReading(path);
+    if (descriptor < 0) return FileKind::Unknown;
     unsigned char head[8] = {};
-    file.read(reinterpret_cast<char*>(head), sizeof head);
-    const std::streamsize got = file.gcount();
+    ssize_t got = 0;
+    do {
+        got = read(descriptor, head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    close(descriptor);
     if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return FileKind::Png;
     if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return FileKind::Jpeg;
     if (got >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0)) {

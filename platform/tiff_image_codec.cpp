@@ -1,10 +1,11 @@
 #include "platform/tiff_image_codec.h"
 
+#include "platform/file_system.h"
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -128,9 +129,15 @@ bool dataFitsFile(TIFF* tiff, std::uint64_t fileSize, std::uint64_t width, std::
 }  // namespace
 
 bool hasTiffSignature(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    const int descriptor = openRegularFileForReading(path);
+    if (descriptor < 0) return false;
     unsigned char head[4] = {};
-    if (!file.read(reinterpret_cast<char*>(head), 4)) return false;
+    ssize_t got = 0;
+    do {
+        got = read(descriptor, head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    close(descriptor);
+    if (got != 4) return false;
     const bool little = head[0] == 'I' && head[1] == 'I' && ((head[2] == 42 && head[3] == 0) || (head[2] == 43 && head[3] == 0));
     const bool big = head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43);
     return little || big;
@@ -140,18 +147,20 @@ bool hasTiffSignature(const std::string& path) {
 static TiffHandle openSoundTiff(const std::string& path, uint32_t& width, uint32_t& height) {
     auto options = quietOptions();
     if (!options) return nullptr;
-    TiffHandle tiff(TIFFOpenExt(path.c_str(), "r", options.get()));
-    if (!tiff) return nullptr;
+    std::uint64_t fileSize = 0;
+    const int descriptor = openRegularFileForReading(path, &fileSize);
+    if (descriptor < 0) return nullptr;
+    TiffHandle tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()));
+    if (!tiff) {
+        close(descriptor);
+        return nullptr;
+    }
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
         return nullptr;
     }
     if (!isSupportedImageSize(width, height)) return nullptr;
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 ||
-        !dataFitsFile(tiff.get(), static_cast<std::uint64_t>(status.st_size), width, height)) {
-        return nullptr;
-    }
+    if (!dataFitsFile(tiff.get(), fileSize, width, height)) return nullptr;
     return tiff;
 }
 

@@ -38,7 +38,14 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
         return false;
     };
     const std::optional<ovo::platform::FileStatus> status = ovo::platform::fileStatus(source);
-    if (!status || status->isDirectory) return fail("it is missing or is no file");
+    if (!status) return fail("it is missing or is no file");
+    // A FIFO would make the export wait for ever, a device could be read without end.
+    if (status->type != ovo::platform::FileType::Regular) {
+        return fail(std::string("it is ") + ovo::platform::describeFileType(status->type) + ", not a regular file");
+    }
+    if (status->size > ovo::platform::kMaxImageFileBytes) {
+        return fail("it is larger than an image file can be (" + std::to_string(status->size) + " bytes)");
+    }
     if (sourceExtension == destinationExtension) {
         // A copy keeps the bytes and decodes nothing, so it takes any whole image of a type the
         // imaging layer recognises, whatever the name says (the container labels it by its

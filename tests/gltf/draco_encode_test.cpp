@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
 #include <map>
 #include <set>
 #include <vector>
@@ -270,6 +272,65 @@ TEST(DracoEncode, InconsistentMeshesAreNotEncoded) {
     }
     std::vector<std::uint8_t> stream;
     EXPECT_FALSE(encodeDracoMesh(stream, nullptr));
+}
+
+// Draco finds its quantisation step from each attribute's range; values it cannot quantise are
+// never handed to it (its encoder read out of bounds on them), and ranges it can still encode.
+TEST(DracoEncode, OnlyValuesDracoCanQuantiseAreEncoded) {
+    using Q = ovo::gltf::DracoQuantisation;
+    constexpr float kHuge = 1.71e38f;  // twice of it is beyond the largest float
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row {
+        const char* what;
+        const char* attribute;
+        int component;
+        float low, high;  // the first point's value and the last one's; the others keep theirs
+        Q expected;
+    } rows[] = {
+        {"quad from -1.71e38 to +1.71e38", "POSITION", 0, -kHuge, kHuge, Q::RangeTooWide},
+        {"heights from -1.71e38 to +1.71e38", "POSITION", 2, -kHuge, kHuge, Q::RangeTooWide},
+        {"texture coordinates as far apart", "TEXCOORD_0", 1, -kHuge, kHuge, Q::RangeTooWide},
+        {"positions up to infinity", "POSITION", 1, 0.0f, inf, Q::NotFinite},
+        {"a weight that is not a number", "WEIGHTS_0", 3, nan, 0.5f, Q::NotFinite},
+        {"quad from -1e38 to +1e38", "POSITION", 0, -1e38f, 1e38f, Q::Possible},
+        {"quad from 0 to 3e38", "POSITION", 0, 0.0f, 3e38f, Q::Possible},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto data = makeGridMeshData(4);
+        const std::string attribute = row.attribute;
+        std::vector<float>& values = attribute == "POSITION"     ? data.positions
+                                     : attribute == "TEXCOORD_0" ? data.texcoords
+                                                                 : data.weights;
+        const std::size_t components = values.size() / 16;
+        values[row.component] = row.low;
+        values[15 * components + row.component] = row.high;
+        auto mesh = makeKeptMesh(data, GridMeshParts{true, true});
+        EXPECT_EQ(ovo::gltf::dracoQuantisationOf(*mesh), row.expected);
+        std::vector<std::uint8_t> stream;
+        const bool encoded = encodeDracoMesh(stream, mesh);
+        EXPECT_EQ(encoded, row.expected == Q::Possible);
+        if (!encoded) {
+            EXPECT_TRUE(stream.empty());
+            EXPECT_TRUE(mesh->dracoAttributeIds.empty());
+            continue;
+        }
+        // What Draco can take comes back to within its quantisation step of the range.
+        const auto decoded = decode(stream);
+        ASSERT_TRUE(decoded);
+        const auto* position = decoded->GetNamedAttribute(draco::GeometryAttribute::POSITION);
+        ASSERT_TRUE(position);
+        float smallest = std::numeric_limits<float>::max(), largest = std::numeric_limits<float>::lowest();
+        for (draco::PointIndex p(0); p < decoded->num_points(); ++p) {
+            const auto value = valueAt<3, float>(*position, p);
+            smallest = std::min(smallest, value[row.component]);
+            largest = std::max(largest, value[row.component]);
+        }
+        const float step = (row.high - row.low) / 16383.0f;
+        EXPECT_NEAR(smallest, row.low, step);
+        EXPECT_NEAR(largest, row.high, step);
+    }
 }
 
 TEST(DracoEncode, AttributeOfAnUnknownComponentTypeIsLeftOut) {

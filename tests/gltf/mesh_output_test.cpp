@@ -427,6 +427,31 @@ TEST(AddMeshCompressed, AttributesLiveOnlyInTheDracoStream) {
     EXPECT_EQ(mesh->dracoAttributeIds.at("POSITION"), 0);
 }
 
+// A mesh Draco cannot quantise (a quad from -1.71e38 to +1.71e38: its range is beyond the largest
+// float) is never given to the encoder; it is written plain, its positions exactly as they are,
+// and a warning names it.
+TEST(AddMeshCompressed, PositionsTooFarApartForDracoAreWrittenPlain) {
+    auto sceneMesh = makeTriangleMesh("vast", 1, true);
+    for (glm::vec3& p : sceneMesh->positions) p = (p * 2.0f - glm::vec3(1.0f)) * 1.71e38f;
+    MeshFixture f(sceneMesh);
+    testing::internal::CaptureStderr();
+    auto mesh = f.add(true);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, "Warning: Mesh \"vast\" is written without Draco compression: its values lie too far apart "
+                        "for Draco to quantise.\n");
+    EXPECT_EQ(mesh->getBufferView("draco"), nullptr);
+    for (const char* name : {"indices", "NORMAL", "POSITION", "TEXCOORD_0"}) {
+        auto accessor = mesh->getAttribute(name);
+        ASSERT_TRUE(accessor->getBufferView()) << name;
+        EXPECT_FALSE(accessor->getDracoBuffer()) << name;
+    }
+    std::vector<float> expected;
+    for (const glm::vec3& p : sceneMesh->positions) expected.insert(expected.end(), {p.x, p.y, p.z});
+    EXPECT_EQ(f.viewValues<float>(mesh->getAttribute("POSITION")), expected);
+    EXPECT_EQ(mesh->getAttribute("POSITION")->min.at(0), -1.71e38f);
+    EXPECT_EQ(mesh->getAttribute("POSITION")->max.at(0), 1.71e38f);
+}
+
 TEST(AddMeshCompressed, RefusedEncodingKeepsTheDataInPlainViews) {
     // No normals for three positions: the encoder cannot pair every point with a normal.
     auto sceneMesh = makeTriangleMesh("refused", 1, false);

@@ -4,6 +4,7 @@
 // all stay as they were).
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,13 +44,18 @@ void writeAll(const fs::path& file, const std::string& bytes)
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// Every file and link below the folder (not following links), with its content.
+// Every file and link below the folder (not following links), with its content; anything else
+// (a folder, a FIFO, a socket) by its name.
 std::map<std::string, std::string> snapshot(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = fs::relative(it->path(), folder).string();
         if (it->is_symlink()) files[name] = "link to " + fs::read_symlink(it->path()).string();
+        // A huge file (the sparse ones of some rows) is known by its size and time, not read.
+        else if (it->is_regular_file() && it->file_size() > (1u << 20))
+            files[name] = "file of " + std::to_string(it->file_size()) + " bytes written at " +
+                          std::to_string(it->last_write_time().time_since_epoch().count());
         else if (it->is_regular_file()) files[name] = readAll(it->path());
         else files[name] = "folder";
     }
@@ -107,15 +118,19 @@ std::string hugeClaimTiff()
     return bytes;
 }
 
-// A one-mesh scene: a textured quad whose file node names `texture`.
-std::string texturedScene(const std::string& texture)
+// A one-mesh scene: a textured quad whose file node names `texture`. `corner` is the quad's
+// largest coordinate; `shaderAttributes` the lambert's attributes, as JSON members.
+std::string texturedScene(const std::string& texture, const std::string& corner = "1",
+                          const std::string& shaderAttributes = "")
 {
+    const std::string c = corner, m = "-" + corner;
     return R"({"format": "tarnwick-scene", "version": 1, "nodes": [
   {"name": "quad", "type": "transform"},
   {"name": "quadShape", "type": "mesh", "parent": "quad", "geometry": {
-    "points": [[-1, -1, 0], [1, -1, 0], [-1, 1, 0], [1, 1, 0]], "faceCounts": [4], "faceConnects": [0, 1, 3, 2],
+    "points": [[)" + m + ", " + m + ", 0], [" + c + ", " + m + ", 0], [" + m + ", " + c + ", 0], [" + c + ", " + c +
+           R"(, 0]], "faceCounts": [4], "faceConnects": [0, 1, 3, 2],
     "uvs": [[0, 0], [1, 0], [0, 1], [1, 1]], "uvIds": [0, 1, 3, 2]}},
-  {"name": "skin", "type": "lambert"},
+  {"name": "skin", "type": "lambert", "attributes": {)" + shaderAttributes + R"(}},
   {"name": "skinFile", "type": "file", "attributes": {"fileTextureName": )" +
            picojson::value(texture).serialize() + R"(}},
   {"name": "skinSG", "type": "shadingEngine"}],
@@ -138,6 +153,8 @@ struct HostileRow {
     std::string line;         // the one line the run prints besides the banner and the success line; empty: none
     int images;               // images the written document keeps; -1: nothing written
     const char* expectedFile; // a file the output folder must hold, or ""
+    // The TMPDIR the command gets, when the row chooses one (an odd one); else the row's folder.
+    std::function<std::string(const Folders&)> temporaryFolder = nullptr;
 };
 
 void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
@@ -163,6 +180,9 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
 {
     const HostileRow& row = GetParam();
     const fs::path scene = row.setUp(f);
+    const std::string temporaryFolder =
+        row.temporaryFolder ? row.temporaryFolder(f)
+                            : (row.temporaryFolderMissing ? (f.root / "no-such-folder").string() : f.temporary.string());
     const std::string kind = row.kind;
     const fs::path output = f.out / ("model." + kind);
     const std::map<std::string, std::string> before = snapshot(f.root);
@@ -172,8 +192,9 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
     else words = {binaryPath("tarnwick-export-kind"), "--kind", kind};
     if (*row.options) words.insert(words.end(), {"--options", row.options});
     words.insert(words.end(), {scene.string(), output.string()});
-    std::string command = "cd " + shellQuote(f.current.string()) + " && TMPDIR=" +
-                          shellQuote(row.temporaryFolderMissing ? (f.root / "no-such-folder").string() : f.temporary.string());
+    // A run that hangs (on a FIFO, say) is ended, so that it fails here instead of stopping the suite.
+    std::string command = "cd " + shellQuote(f.current.string()) + " && TMPDIR=" + shellQuote(temporaryFolder) +
+                          " timeout -k 10 300";
     for (const std::string& w : words) command += " " + shellQuote(w);
     command += " 2>&1 </dev/null";
     const auto started = std::chrono::steady_clock::now();
@@ -181,12 +202,19 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     EXPECT_EQ(status, row.status) << text;
+    // The largest the command grew in memory: a texture file is never held whole when its header
+    // or its size already refuses it (each row runs in a test process of its own under CTest).
+    struct rusage usage {};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024L) << "kilobytes resident at the most";
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
         // The banner, and the runner's own closing line for a success or a failed export.
-        const bool closing = l.rfind("Exported ", 0) == 0 || (l.rfind("tarnwick: error: export of ", 0) == 0 &&
-                                                              l.size() > 7 && l.compare(l.size() - 7, 7, " failed") == 0);
+        const bool failedLine = l.rfind("tarnwick: error: export of ", 0) == 0 ||
+                                l.rfind("tarnwick-export-kind: error: export of ", 0) == 0;
+        const bool closing = l.rfind("Exported ", 0) == 0 ||
+                             (failedLine && l.size() > 7 && l.compare(l.size() - 7, 7, " failed") == 0);
         // The rows' scenes have no skeleton, so a .vrm of them always carries the missing-humanoid warning.
         const bool noHumanoid = l.rfind("Warning: The VRM humanoid lacks", 0) == 0;
         if (l != "Tarnwick ver1.5.4" && !closing && !noHumanoid) lines.push_back(l);
@@ -238,6 +266,31 @@ fs::path sceneWithTexture(const Folders& f, const std::string& texture)
     writeAll(scene, texturedScene(texture));
     return scene;
 }
+
+void makeFifo(const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << file; }
+
+// A socket's name in the file system stays after the socket is closed.
+void makeSocket(const fs::path& file)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.string().size(), sizeof address.sun_path) << file;
+    std::strcpy(address.sun_path, file.c_str());
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << file;
+    close(s);
+}
+
+// A file of `size` bytes that holds `head` and then a hole: it takes no room on the disk and
+// reads as zeros.
+void makeSparse(const fs::path& file, const std::string& head, std::uintmax_t size)
+{
+    writeAll(file, head);
+    fs::resize_file(file, size);
+}
+
+constexpr std::uintmax_t kTwoGiB = std::uintmax_t(1) << 31;
 
 const std::string kCutJpeg("\xff\xd8\xff\xc4\x01\x71\x13\x71\xd9", 9);
 
@@ -321,7 +374,144 @@ INSTANTIATE_TEST_SUITE_P(
                    false, 0, "Warning: Texture file not found: ", 0, ""},
         HostileRow{"binary_kind_without_a_temporary_folder", "vrm", "",
                    [](const Folders& f) { return sceneWithTexture(f, "none.png"); },
-                   true, 2, "(TMPDIR) is not a folder; exports work in a folder made there", -1, ""}),
+                   true, 2, "(TMPDIR) is not a folder; exports work in a folder made there", -1, ""},
+        // Files that are no regular files are left out unopened: a FIFO would make the export wait
+        // for a writer for ever, a device would be read without end.
+        HostileRow{"fifo_named_as_png_converted", "vrm", "",
+                   [](const Folders& f) {
+                       makeFifo(f.scene / "wood.png");
+                       return sceneWithTexture(f, "wood.png");
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"fifo_without_an_extension_copied", "gltf", "convert_texture_format=0;",
+                   [](const Folders& f) {
+                       makeFifo(f.scene / "wood");
+                       return sceneWithTexture(f, (f.scene / "wood").string());
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"link_to_a_fifo", "glb", "",
+                   [](const Folders& f) {
+                       makeFifo(f.outside / "pipe");
+                       fs::create_symlink(f.outside / "pipe", f.scene / "wood.jpg");
+                       return sceneWithTexture(f, (f.scene / "wood.jpg").string());
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"fifo_named_as_tiff_with_previews", "gltf", "make_preload_texture=1;convert_texture_format=2;",
+                   [](const Folders& f) {
+                       makeFifo(f.scene / "wall.tif");
+                       return sceneWithTexture(f, "wall.tif");
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"fifo_in_a_blended_material", "vrm", "",
+                   [](const Folders& f) {
+                       makeFifo(f.scene / "veil.png");
+                       const fs::path scene = f.scene / "scene.json";
+                       writeAll(scene, texturedScene("veil.png", "1", R"("transparency": [0.5, 0.5, 0.5])"));
+                       return scene;
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"fifo_in_the_output_folder_under_its_own_name", "gltf", "convert_texture_format=0;",
+                   [](const Folders& f) {
+                       fs::create_directories(f.out / "model");
+                       makeFifo(f.out / "model" / "wood.png");
+                       return sceneWithTexture(f, (f.out / "model" / "wood.png").string());
+                   },
+                   false, 0, "Warning: Texture file left out, it is a FIFO, not a regular file : ", 0, ""},
+        HostileRow{"dev_zero_by_its_path", "vrm", "convert_texture_format=0;",
+                   [](const Folders& f) { return sceneWithTexture(f, "/dev/zero"); },
+                   false, 0, "Warning: Texture file left out, it is a device, not a regular file : /dev/zero", 0, ""},
+        HostileRow{"link_to_dev_zero_named_png", "glb", "convert_texture_format=2;",
+                   [](const Folders& f) {
+                       fs::create_symlink("/dev/zero", f.scene / "noise.png");
+                       return sceneWithTexture(f, "noise.png");
+                   },
+                   false, 0, "Warning: Texture file left out, it is a device, not a regular file : ", 0, ""},
+        HostileRow{"folder_named_as_png", "vrm", "",
+                   [](const Folders& f) {
+                       fs::create_directories(f.scene / "wood.png");
+                       return sceneWithTexture(f, "wood.png");
+                   },
+                   false, 0, "Warning: Texture file left out, it is a folder, not a regular file : ", 0, ""},
+        HostileRow{"socket_named_as_png", "gltf", "",
+                   [](const Folders& f) {
+                       makeSocket(f.scene / "wood.png");
+                       return sceneWithTexture(f, (f.scene / "wood.png").string());
+                   },
+                   false, 0, "Warning: Texture file left out, it is a socket, not a regular file : ", 0, ""},
+        // Huge files are refused by their size or their first bytes, before the rest is read.
+        HostileRow{"sparse_file_of_2_gib_named_png", "vrm", "",
+                   [](const Folders& f) {
+                       makeSparse(f.scene / "huge.png", "", kTwoGiB);
+                       return sceneWithTexture(f, "huge.png");
+                   },
+                   false, 0, "Warning: Texture file left out, it is larger than an image file can be (2147483648 bytes) : ",
+                   0, ""},
+        HostileRow{"png_header_and_a_hole_to_2_gib_copied", "gltf", "convert_texture_format=0;",
+                   [](const Folders& f) {
+                       saveImage(f.outside / "small.png", 4, 4, u"image/png");
+                       makeSparse(f.scene / "huge.png", readAll(f.outside / "small.png"), kTwoGiB + 100);
+                       return sceneWithTexture(f, "huge.png");
+                   },
+                   false, 0, "Warning: Texture file left out, it is larger than an image file can be (2147483748 bytes) : ",
+                   0, ""},
+        HostileRow{"sparse_file_of_1_5_gib_named_tga_converted", "glb", "convert_texture_format=2;",
+                   [](const Folders& f) {
+                       makeSparse(f.scene / "huge.tga", "", kTwoGiB / 4 * 3);
+                       return sceneWithTexture(f, "huge.tga");
+                   },
+                   false, 0, "Warning: Texture file left out, it is not a complete image of a kind that can be read : ", 0,
+                   ""},
+        // Coordinates too far apart for Draco's quantisation: the mesh is written plain and exact.
+        HostileRow{"draco_quad_from_minus_to_plus_1_71e38", "glb", "",
+                   [](const Folders& f) {
+                       saveImage(f.scene / "wood.png", 8, 8, u"image/png");
+                       const fs::path scene = f.scene / "scene.json";
+                       writeAll(scene, texturedScene("wood.png", "1.71e38"));
+                       return scene;
+                   },
+                   false, 0, "Warning: Mesh \"quadShape\" is written without Draco compression: ", 1, ""},
+        // A failed plain glTF export takes the output folder it made, and the textures copied into
+        // it, away again.
+        HostileRow{"failed_gltf_export_into_a_new_folder", "gltf", "output_buffer=0;",
+                   [](const Folders& f) {
+                       saveImage(f.scene / "wood.png", 300, 200, u"image/png");
+                       const fs::path scene = f.scene / "scene.json";
+                       writeAll(scene, texturedScene("wood.png", "1e39"));  // beyond every float
+                       return scene;
+                   },
+                   false, 1, "Error: Not a finite number in the minimum or maximum of the POSITION of mesh \"quadShape\"",
+                   -1, ""},
+        HostileRow{"failed_draco_gltf_export_with_previews_into_a_new_folder", "gltf", "make_preload_texture=1;",
+                   [](const Folders& f) {
+                       saveImage(f.scene / "wood.png", 300, 200, u"image/png");
+                       const fs::path scene = f.scene / "scene.json";
+                       writeAll(scene, texturedScene("wood.png", "1e39"));
+                       return scene;
+                   },
+                   false, 1, "Error: Not a finite number in the minimum or maximum of the POSITION of mesh \"quadShape\"",
+                   -1, ""},
+        // Odd temporary folders: the binary kinds work in a folder made there and leave nothing in it.
+        HostileRow{"temporary_folder_is_a_file", "vrm", "",
+                   [](const Folders& f) { return sceneWithTexture(f, "none.png"); },
+                   false, 2, "(TMPDIR) is not a folder; exports work in a folder made there", -1, "",
+                   [](const Folders& f) {
+                       writeAll(f.root / "tmp-file", "not a folder");
+                       return (f.root / "tmp-file").string();
+                   }},
+        HostileRow{"temporary_folder_relative_to_the_current_folder", "glb", "",
+                   [](const Folders& f) {
+                       fs::create_directories(f.current / "relative tmp");
+                       saveImage(f.scene / "wood.png", 8, 8, u"image/png");
+                       return sceneWithTexture(f, "wood.png");
+                   },
+                   false, 0, "", 1, "", [](const Folders&) { return std::string("relative tmp"); }},
+        HostileRow{"temporary_folder_through_a_link_with_a_quote_and_slashes", "vrm", "",
+                   [](const Folders& f) {
+                       fs::create_directory_symlink(f.temporary, f.root / "it's tmp");
+                       saveImage(f.scene / "wood.png", 8, 8, u"image/png");
+                       return sceneWithTexture(f, "wood.png");
+                   },
+                   false, 0, "", 1, "", [](const Folders& f) { return (f.root / "it's tmp").string() + "//"; }}),
     [](const ::testing::TestParamInfo<HostileRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include "../texture/test_images.h"
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace test_images;
 using namespace ovo::platform;
@@ -96,6 +98,41 @@ TEST_F(FileSystem, StatusTellsFilesFromFolders) {
     EXPECT_FALSE(fileStatus(at("missing")).has_value());
     EXPECT_FALSE(pathExists(""));
     EXPECT_TRUE(pathExists(at("a")));
+}
+
+// Only regular files are opened for reading, links followed; a FIFO, a device or a folder is
+// refused at once (a FIFO opened for reading would wait for a writer for ever) and copied by no one.
+TEST_F(FileSystem, OnlyRegularFilesAreOpenedForReading) {
+    writeBytes(at("image.png"), "12345");
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(at("pipe").c_str(), at("pipe.png").c_str()), 0);
+    ASSERT_EQ(symlink(at("image.png").c_str(), at("link.png").c_str()), 0);
+    ASSERT_EQ(mkdir(at("folder.png").c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        bool opens;
+        FileType type;
+    } rows[] = {
+        {at("image.png"), true, FileType::Regular},    {at("link.png"), true, FileType::Regular},
+        {at("pipe"), false, FileType::Fifo},           {at("pipe.png"), false, FileType::Fifo},
+        {"/dev/zero", false, FileType::CharacterDevice}, {at("folder.png"), false, FileType::Directory},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::uint64_t size = 0;
+        const int descriptor = openRegularFileForReading(row.path, &size);
+        EXPECT_EQ(descriptor >= 0, row.opens);
+        if (descriptor >= 0) {
+            EXPECT_EQ(size, 5u);
+            char bytes[8] = {};
+            EXPECT_EQ(read(descriptor, bytes, sizeof bytes), 5) << "reads as a plain descriptor";
+            close(descriptor);
+        }
+        ASSERT_TRUE(fileStatus(row.path));
+        EXPECT_EQ(fileStatus(row.path)->type, row.type);
+        EXPECT_EQ(copyFile(row.path, at("copy"), false), row.opens);
+        std::remove(at("copy").c_str());
+    }
 }
 
 TEST_F(FileSystem, TemporaryFilesAreFreshAndExclusive) {
