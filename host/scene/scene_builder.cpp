@@ -19,10 +19,7 @@ std::pair<NodePtr, std::string> splitNodePlug(const std::string& nodeDotPlug)
 
 bool nameTaken(const Scene& scene, const std::string& name)
 {
-    for (const NodePtr& n : scene.nodes())
-        if (n->name() == name)
-            return true;
-    return false;
+    return scene.hasNodeNamed(name);
 }
 
 std::string freshName(const Scene& scene, const std::string& base)
