@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How the whole export's cost grows with each dimension of a scene, each grown from N to 4N and 16N.
-#   bench/scaling.sh [BUILD_DIR] [DIMENSION...]   (default: build-bench; every dimension)
+#   bench/scaling.sh [BUILD_DIR] [DIMENSION[:SIZE,SIZE...]...]   (default: build-bench; every dimension,
+#                     each at its sizes below; "meshes:1000,4000" takes only those sizes)
 #   BENCH_REPEAT=N    runs of each export, the fastest kept (default 3)
 #   BENCH_BASE=DIR    a second build (e.g. of the tree before a change) run in turn with the first,
 #                     export for export, so that both see the same load on the machine
@@ -92,8 +93,14 @@ measure() {
   done
 }
 
-for dimension in "${dimensions[@]}"; do
-  read -r -a sizes <<<"$(sizes_of "$dimension")"
+for wanted in "${dimensions[@]}"; do
+  dimension=${wanted%%:*}
+  if [ "$wanted" != "$dimension" ]; then
+    sizes_of "$dimension" >/dev/null
+    IFS=, read -r -a sizes <<<"${wanted#*:}"
+  else
+    read -r -a sizes <<<"$(sizes_of "$dimension")"
+  fi
   scenes=()
   for n in "${sizes[@]}"; do
     mkdir -p "$work/$dimension-$n"
@@ -124,7 +131,7 @@ for dimension in "${dimensions[@]}"; do
         "$dimension" "${sizes[$i]}" "$file" "$wall" "$cpu" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$growth"
       previous="$wall $cpu $peak"
     done
-    if [ "$dimension" = character ]; then
+    if [ "$dimension" = character ] && [ ${#sizes[@]} -ge 3 ]; then
       first=$(awk -v b="$b" -v s="${scenes[0]}" '$2 == b && $3 == s { print $4 }' "$work/results")
       last=$(awk -v b="$b" -v s="${scenes[2]}" '$2 == b && $3 == s { print $4 }' "$work/results")
       awk -v a="$last" -v b="$first" 'BEGIN { printf "character: %s joints take %.2fx the wall time of %s joints\n", "200", a / b, "50" }'

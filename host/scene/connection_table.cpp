@@ -12,6 +12,7 @@ void ConnectionTable::connect(const PlugRef& source, const PlugRef& destination)
     Ends& to = ends_[destination.node.get()];
     to.incoming[destination.key] = source;
     to.incomingOrder[destination.key] = order;
+    ++to.incomingPerAttribute[destination.key.attribute];
     ends_[source.node.get()].outgoing[source.key].emplace(order, destination);
     if (!listStale_)
         list_.push_back(Connection{source, destination});
@@ -35,6 +36,8 @@ void ConnectionTable::remove(const PlugRef& destination)
     const unsigned long long order = to->second.incomingOrder.at(destination.key);
     to->second.incoming.erase(in);
     to->second.incomingOrder.erase(destination.key);
+    if (--to->second.incomingPerAttribute[destination.key.attribute] == 0)
+        to->second.incomingPerAttribute.erase(destination.key.attribute);
     if (to->second.incoming.empty() && to->second.outgoing.empty())
         ends_.erase(to);
     auto from = ends_.find(source.node.get());
@@ -80,6 +83,15 @@ const ConnectionTable::Outgoing* ConnectionTable::outgoingOf(const Node& node) c
 {
     auto it = ends_.find(&node);
     return it == ends_.end() || it->second.outgoing.empty() ? nullptr : &it->second.outgoing;
+}
+
+std::size_t ConnectionTable::incomingCount(const Node& node, int attribute) const
+{
+    auto it = ends_.find(&node);
+    if (it == ends_.end())
+        return 0;
+    auto count = it->second.incomingPerAttribute.find(attribute);
+    return count == it->second.incomingPerAttribute.end() ? 0 : count->second;
 }
 
 const std::vector<Connection>& ConnectionTable::all() const

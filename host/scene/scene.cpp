@@ -533,6 +533,25 @@ std::vector<unsigned> Scene::elementIndices(const Node& node, const PlugKey& arr
     return std::vector<unsigned>(found.begin(), found.end());
 }
 
+std::size_t Scene::elementCount(const Node& node, const PlugKey& arrayPlug) const
+{
+    // A top-level array without children whose elements are only connection destinations has one
+    // element per connection into it (each connection names one element, and no two the same).
+    const int a = arrayPlug.attribute;
+    if (arrayPlug.indices.empty() && a >= 0 && a < static_cast<int>(node.attributes().size()) &&
+        node.attributes()[a].array && node.attributes()[a].children.empty() && node.attributes()[a].parent < 0) {
+        auto hasAttribute = [a](const auto* plugs) {
+            if (!plugs)
+                return false;
+            auto it = plugs->lower_bound(PlugKey{a, {}});
+            return it != plugs->end() && it->first.attribute == a;
+        };
+        if (!hasAttribute(&node.values()) && !hasAttribute(connections_.outgoingOf(node)))
+            return connections_.incomingCount(node, a);
+    }
+    return elementIndices(node, arrayPlug).size();
+}
+
 double Scene::evaluateNumber(const PlugRef& plug) const
 {
     const Value v = evaluate(plug);

@@ -219,6 +219,8 @@ public:
     using Outgoing = std::map<PlugKey, std::map<unsigned long long, PlugRef>>;
     const Incoming* incomingOf(const Node& node) const;
     const Outgoing* outgoingOf(const Node& node) const;
+    // The number of connections into plugs of one attribute of the node.
+    std::size_t incomingCount(const Node& node, int attribute) const;
 
     // Every connection, in the order made.
     const std::vector<Connection>& all() const;
@@ -228,6 +230,7 @@ private:
         Incoming incoming;
         Outgoing outgoing;
         std::map<PlugKey, unsigned long long> incomingOrder;  // the order number of each incoming connection
+        std::map<int, std::size_t> incomingPerAttribute;
     };
     void remove(const PlugRef& destination);
 
@@ -291,6 +294,9 @@ public:
     // Logical indices of the existing elements of an array plug: those holding a value or taking
     // part in a connection anywhere below them, ascending.
     std::vector<unsigned> elementIndices(const Node& node, const PlugKey& arrayPlug) const;
+    // Their number: elementIndices(...).size(), counted without listing them where the array is a
+    // leaf fed only by connections (a set's members).
+    std::size_t elementCount(const Node& node, const PlugKey& arrayPlug) const;
 
     // Evaluates a leaf plug as the host does: a connected plug reads its source; computed
     // attributes (world matrices, mesh outputs, deformer outputs, curve outputs) are computed at
