@@ -96,12 +96,26 @@ void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, 
                        const std::vector<std::string>& influenceNames, ovo::SkinWeight& skinWeight)
 {
     ovo::VertexWeights::Builder builder(skinWeight.vertexWeights.size());
+    // One call gives the rows of every vertex of the output shape (a row of influenceCount weights
+    // per vertex), the same rows one call per vertex gives, without finding the influences again for
+    // each vertex; a vertex of the mesh beyond those rows is asked for on its own.
+    MDoubleArray allWeights;
+    unsigned int allCount = 0;
+    const bool haveAll = cluster.getWeights(outputPath, MObject::kNullObj, allWeights, allCount) == MStatus::kSuccess;
+    const unsigned int rows = haveAll && allCount > 0 ? allWeights.length() / allCount : 0;
     for (MItGeometry geometry(meshPath); !geometry.isDone(); geometry.next()) {
         MDoubleArray weights;
         unsigned int influenceCount = 0;
-        if (cluster.getWeights(outputPath, geometry.currentItem(), weights, influenceCount) != MStatus::kSuccess)
-            continue;
         const int vertex = geometry.index();
+        if (haveAll && vertex >= 0 && static_cast<unsigned int>(vertex) < rows) {
+            const unsigned int first = static_cast<unsigned int>(vertex) * allCount;
+            weights.setLength(allCount);
+            for (unsigned int j = 0; j < allCount; ++j)
+                weights[j] = allWeights[first + j];
+            influenceCount = allCount;
+        } else if (cluster.getWeights(outputPath, geometry.currentItem(), weights, influenceCount) != MStatus::kSuccess) {
+            continue;
+        }
         // The iterator walks the shape the mesh was read from, so a vertex beyond the mesh's
         // positions would mean the shape changed under us; such a vertex has no run to go into.
         if (vertex < 0 || static_cast<size_t>(vertex) >= skinWeight.vertexWeights.size()) continue;

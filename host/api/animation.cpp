@@ -46,11 +46,10 @@ MFnAnimCurve::TangentType tangentOf(host::TangentType t)
 std::vector<host::PlugKey> animatedKeys(const host::NodePtr& node)
 {
     std::vector<host::PlugKey> keys;
-    for (const host::Connection& c : host::currentScene().connections())
-        if (c.destination.node == node && isCurve(c.source.node))
-            keys.push_back(c.destination.key);
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (const auto* incoming = host::currentScene().connectionTable().incomingOf(*node))
+        for (const auto& [key, source] : *incoming)  // ordered by key, each once
+            if (isCurve(source.node))
+                keys.push_back(key);
     return keys;
 }
 

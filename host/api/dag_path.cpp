@@ -53,23 +53,10 @@ std::string partialPathOf(const Node& node)
     std::vector<const Node*> chain;  // the node first, then its ancestors
     for (const Node* n = &node; n && n != world; n = n->parent())
         chain.push_back(n);
+    std::vector<std::string> components;  // the last `take` names of the path, top-level side first
     for (std::size_t take = 1; take <= chain.size(); ++take) {
-        int matches = 0;
-        for (const NodePtr& other : scene.nodes()) {
-            if (!other->isDag())
-                continue;
-            const Node* a = other.get();
-            bool same = true;
-            for (std::size_t i = 0; i < take; ++i) {
-                if (!a || a == world || a->name() != chain[i]->name()) {
-                    same = false;
-                    break;
-                }
-                a = a->parent();
-            }
-            if (same && ++matches > 1)
-                break;
-        }
+        components.insert(components.begin(), chain[take - 1]->name());
+        const std::size_t matches = scene.dagNodesEndingWith(components, 2).size();
         if (matches == 1 || take == chain.size()) {
             std::string name;
             for (std::size_t i = take; i-- > 0;)

@@ -242,6 +242,52 @@ double weightOf(const NodePtr& cluster, int vertex, unsigned influence)
         PlugRef{cluster, PlugKey{attr(cluster, "weights"), {static_cast<unsigned>(vertex), influence}}});
 }
 
+// Appends the weights of the vertices for the influences (by logical index, ascending), each as
+// evaluating its plug gives it. A weight plug is a stored number or the attribute's default unless a
+// connection feeds it (connections into the weight list's elements are not followed down to it), so
+// without connections into "weights" each vertex's row is read from its run of stored values rather
+// than plug by plug: a row costs its stored weights, not a search per influence.
+void appendWeights(const NodePtr& cluster, const std::vector<int>& vertices,
+                   const std::vector<std::pair<unsigned, NodePtr>>& influences, MDoubleArray& weights)
+{
+    const int weightsAttr = attr(cluster, "weights");
+    const auto* incoming = host::currentScene().connectionTable().incomingOf(*cluster);
+    const bool connected = incoming && [&] {
+        auto it = incoming->lower_bound(PlugKey{weightsAttr, {}});
+        return it != incoming->end() && it->first.attribute == weightsAttr;
+    }();
+    if (connected || weightsAttr < 0) {
+        for (int v : vertices)
+            for (const auto& inf : influences)
+                weights.append(weightOf(cluster, v, inf.first));
+        return;
+    }
+    const host::Value& fallback = cluster->defaultValue(weightsAttr);
+    const double unset = std::holds_alternative<double>(fallback) ? std::get<double>(fallback) : 0.0;
+    std::vector<unsigned> logical;
+    for (const auto& inf : influences)
+        logical.push_back(inf.first);
+    std::vector<double> row;
+    const auto& values = cluster->values();
+    for (int v : vertices) {
+        row.assign(influences.size(), unset);
+        const unsigned vertex = static_cast<unsigned>(v);
+        for (auto it = values.lower_bound(PlugKey{weightsAttr, {vertex}});
+             it != values.end() && it->first.attribute == weightsAttr && !it->first.indices.empty() &&
+             it->first.indices[0] == vertex;
+             ++it) {
+            if (it->first.indices.size() != 2)
+                continue;
+            auto at = std::lower_bound(logical.begin(), logical.end(), it->first.indices[1]);
+            if (at != logical.end() && *at == it->first.indices[1])
+                row[static_cast<std::size_t>(at - logical.begin())] =
+                    std::holds_alternative<double>(it->second) ? std::get<double>(it->second) : 0.0;
+        }
+        for (double w : row)
+            weights.append(w);
+    }
+}
+
 } // namespace
 
 MStatus MFnSkinCluster::getWeights(const MDagPath& shape, const MObject& components, MDoubleArray& weights,
@@ -256,9 +302,7 @@ MStatus MFnSkinCluster::getWeights(const MDagPath& shape, const MObject& compone
     }
     const auto influences = influencesOf(n);
     influenceCount = static_cast<unsigned int>(influences.size());
-    for (int v : vertices)
-        for (const auto& inf : influences)
-            weights.append(weightOf(n, v, inf.first));
+    appendWeights(n, vertices, influences, weights);
     return MStatus::kSuccess;
 }
 
@@ -273,8 +317,7 @@ MStatus MFnSkinCluster::getWeights(const MDagPath& shape, const MObject& compone
     const auto influences = influencesOf(n);
     if (influenceIndex >= influences.size())
         return MStatus::kInvalidParameter;
-    for (int v : vertices)
-        weights.append(weightOf(n, v, influences[influenceIndex].first));
+    appendWeights(n, vertices, {influences[influenceIndex]}, weights);
     return MStatus::kSuccess;
 }
 

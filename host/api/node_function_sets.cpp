@@ -166,14 +166,14 @@ MStatus MFnDependencyNode::getConnections(MPlugArray& plugs) const
     auto n = attachedNode(object_);
     if (!n)
         return MStatus::kFailure;
-    std::set<host::PlugKey> seen;
-    std::vector<host::PlugKey> keys;
-    for (const host::Connection& c : host::currentScene().connections()) {
-        for (const host::PlugRef* end : {&c.source, &c.destination})
-            if (end->node == n && seen.insert(end->key).second)
-                keys.push_back(end->key);
-    }
-    std::sort(keys.begin(), keys.end());
+    std::set<host::PlugKey> keys;
+    const host::ConnectionTable& table = host::currentScene().connectionTable();
+    if (const auto* incoming = table.incomingOf(*n))
+        for (const auto& entry : *incoming)
+            keys.insert(entry.first);
+    if (const auto* outgoing = table.outgoingOf(*n))
+        for (const auto& entry : *outgoing)
+            keys.insert(entry.first);
     for (const host::PlugKey& k : keys)
         plugs.append(MPlug(n, k.attribute, k.indices));
     return MStatus::kSuccess;

@@ -314,8 +314,7 @@ unsigned int MPlug::numElements(MStatus* ReturnStatus) const
         return 0;
     }
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<unsigned int>(
-        host::currentScene().elementIndices(*node_, host::PlugKey{attribute_, indices_}).size());
+    return static_cast<unsigned int>(host::currentScene().elementCount(*node_, host::PlugKey{attribute_, indices_}));
 }
 
 unsigned int MPlug::evaluateNumElements(MStatus* ReturnStatus) const { return numElements(ReturnStatus); }

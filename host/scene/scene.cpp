@@ -171,13 +171,13 @@ NodePtr Scene::createNode(const std::string& type, const std::string& name, cons
             throw SceneError("\"" + name + "\": a mesh cannot be a parent");
         if (type == "mesh" && dagParent == world_.get())
             throw SceneError("mesh \"" + name + "\" needs a transform or joint parent");
-        for (const NodePtr& sibling : dagParent->children())
-            if (sibling->name() == name)
-                throw SceneError("\"" + name + "\" already exists under the same parent");
+        if (dagParent->childByName_.count(name))
+            throw SceneError("\"" + name + "\" already exists under the same parent");
     }
-    for (const NodePtr& existing : nodes_)
-        if (existing->name() == name && (!dag || !existing->isDag()))
-            throw SceneError("a node named \"" + name + "\" already exists");
+    if (auto named = nodesByName_.find(name); named != nodesByName_.end())
+        for (const Node* existing : named->second)
+            if (!dag || !existing->isDag())
+                throw SceneError("a node named \"" + name + "\" already exists");
 
     auto node = std::make_shared<Node>(type, name);
     node->dag_ = dag;
@@ -185,8 +185,10 @@ NodePtr Scene::createNode(const std::string& type, const std::string& name, cons
     if (dag) {
         node->parent_ = dagParent;
         dagParent->children_.push_back(node);
+        dagParent->childByName_[node->name()] = node.get();
     }
     nodes_.push_back(node);
+    nodesByName_[node->name()].push_back(node.get());
     return node;
 }
 
@@ -200,16 +202,18 @@ void Scene::reparent(const NodePtr& node, const NodePtr& newParent)
     for (Node* p = target; p; p = p->parent_)
         if (p == node.get())
             throw SceneError("cannot parent \"" + node->name() + "\" under itself");
-    for (const NodePtr& sibling : target->children())
-        if (sibling != node && sibling->name() == node->name())
-            throw SceneError("\"" + node->name() + "\" already exists under the new parent");
+    if (auto sibling = target->childByName_.find(node->name());
+        sibling != target->childByName_.end() && sibling->second != node.get())
+        throw SceneError("\"" + node->name() + "\" already exists under the new parent");
     Node* old = node->parent_;
     if (old) {
         auto& siblings = old->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+        old->childByName_.erase(node->name());
     }
     node->parent_ = target;
     target->children_.push_back(node);
+    target->childByName_[node->name()] = node.get();
 }
 
 NodePtr Scene::findNode(const std::string& name) const
@@ -217,51 +221,78 @@ NodePtr Scene::findNode(const std::string& name) const
     if (name.empty())
         return nullptr;
     if (name.find('|') == std::string::npos) {
-        NodePtr found;
-        for (const NodePtr& n : nodes_) {
-            if (n->name() == name) {
-                if (found)
-                    return nullptr;  // ambiguous
-                found = n;
-            }
-        }
-        return found;
+        auto named = nodesByName_.find(name);
+        if (named == nodesByName_.end() || named->second.size() != 1)
+            return nullptr;  // none, or ambiguous
+        return named->second.front()->shared_from_this();
     }
     const std::vector<std::string> parts = splitPath(name);
     if (parts.empty())
         return nullptr;
     if (name[0] == '|') {
         Node* at = world_.get();
-        NodePtr hit;
         for (const std::string& part : parts) {
-            hit = nullptr;
-            for (const NodePtr& c : at->children())
-                if (c->name() == part)
-                    hit = c;
-            if (!hit)
+            auto child = at->childByName_.find(part);
+            if (child == at->childByName_.end())
                 return nullptr;
-            at = hit.get();
+            at = child->second;
         }
-        return hit;
+        return at->shared_from_this();
     }
     // A partial path: the DAG nodes whose path ends with these components.
-    NodePtr found;
-    for (const NodePtr& n : nodes_) {
-        if (!n->isDag())
-            continue;
-        const Node* at = n.get();
-        bool match = true;
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-            if (!at || at == world_.get() || at->name() != *it) {
-                match = false;
-                break;
+    const std::vector<NodePtr> found = dagNodesEndingWith(parts, 2);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+bool Scene::hasNodeNamed(const std::string& name) const
+{
+    return nodesByName_.count(name) != 0;
+}
+
+std::vector<NodePtr> Scene::dagNodesEndingWith(const std::vector<std::string>& components, std::size_t limit) const
+{
+    std::vector<NodePtr> found;
+    if (components.empty() || limit == 0)
+        return found;
+    auto top = nodesByName_.find(components.front());
+    auto bottom = nodesByName_.find(components.back());
+    if (top == nodesByName_.end() || bottom == nodesByName_.end())
+        return found;
+    // Walk from whichever end has fewer nodes of its name: down from the top component through the
+    // children by name, or up from the last component through the parents.
+    if (top->second.size() <= bottom->second.size()) {
+        for (Node* start : top->second) {
+            if (!start->isDag())
+                continue;
+            Node* at = start;
+            for (std::size_t i = 1; at && i < components.size(); ++i) {
+                auto child = at->childByName_.find(components[i]);
+                at = child == at->childByName_.end() ? nullptr : child->second;
             }
-            at = at->parent();
+            if (at) {
+                found.push_back(at->shared_from_this());
+                if (found.size() == limit)
+                    break;
+            }
         }
-        if (match) {
-            if (found)
-                return nullptr;
-            found = n;
+    } else {
+        for (Node* start : bottom->second) {
+            if (!start->isDag())
+                continue;
+            const Node* at = start;
+            bool match = true;
+            for (auto it = components.rbegin(); it != components.rend(); ++it) {
+                if (!at || at == world_.get() || at->name() != *it) {
+                    match = false;
+                    break;
+                }
+                at = at->parent();
+            }
+            if (match) {
+                found.push_back(start->shared_from_this());
+                if (found.size() == limit)
+                    break;
+            }
         }
     }
     return found;
@@ -411,26 +442,18 @@ void Scene::connect(const PlugRef& source, const PlugRef& destination)
         throw SceneError("cannot connect " + sName + " (" + typeLabel(s.type) + ") to " + dName + " (" +
                          typeLabel(d.type) + ")");
     // A destination has one source: the new connection replaces an earlier one.
-    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                      [&](const Connection& c) { return c.destination == destination; }),
-                       connections_.end());
-    connections_.push_back(Connection{source, destination});
+    connections_.connect(source, destination);
 }
 
 void Scene::disconnect(const PlugRef& source, const PlugRef& destination)
 {
-    connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
-                                      [&](const Connection& c) {
-                                          return c.source == source && c.destination == destination;
-                                      }),
-                       connections_.end());
+    connections_.disconnect(source, destination);
 }
 
 PlugRef Scene::sourceOf(const PlugRef& destination) const
 {
-    for (const Connection& c : connections_)
-        if (c.destination == destination)
-            return c.source;
+    if (PlugRef own = connections_.sourceOf(destination); own.node)
+        return own;
     // A compound child follows its parent's connection: the source's child in the same position.
     if (!destination.node || destination.key.attribute < 0)
         return PlugRef{};
@@ -457,11 +480,7 @@ PlugRef Scene::sourceOf(const PlugRef& destination) const
 
 std::vector<PlugRef> Scene::destinationsOf(const PlugRef& source) const
 {
-    std::vector<PlugRef> result;
-    for (const Connection& c : connections_)
-        if (c.source == source)
-            result.push_back(c.destination);
-    return result;
+    return connections_.destinationsOf(source);
 }
 
 std::vector<unsigned> Scene::elementIndices(const Node& node, const PlugKey& arrayPlug) const
@@ -495,13 +514,42 @@ std::vector<unsigned> Scene::elementIndices(const Node& node, const PlugKey& arr
             found.insert(key.indices[depth]);
         }
     }
-    for (const Connection& c : connections_) {
-        if (c.source.node.get() == &node && below(c.source.key))
-            found.insert(c.source.key.indices[depth]);
-        if (c.destination.node.get() == &node && below(c.destination.key))
-            found.insert(c.destination.key.indices[depth]);
-    }
+    // The connected plugs of the node are ordered the same way: one run per attribute of the subtree.
+    auto connectedBelow = [&](const auto* plugs) {
+        if (!plugs)
+            return;
+        for (int attribute : subtree)
+            for (auto it = plugs->lower_bound(PlugKey{attribute, arrayPlug.indices});
+                 it != plugs->end() && it->first.attribute == attribute; ++it) {
+                if (!std::equal(arrayPlug.indices.begin(), arrayPlug.indices.end(), it->first.indices.begin(),
+                                it->first.indices.begin() + std::min(it->first.indices.size(), depth)))
+                    break;
+                if (below(it->first))
+                    found.insert(it->first.indices[depth]);
+            }
+    };
+    connectedBelow(connections_.incomingOf(node));
+    connectedBelow(connections_.outgoingOf(node));
     return std::vector<unsigned>(found.begin(), found.end());
+}
+
+std::size_t Scene::elementCount(const Node& node, const PlugKey& arrayPlug) const
+{
+    // A top-level array without children whose elements are only connection destinations has one
+    // element per connection into it (each connection names one element, and no two the same).
+    const int a = arrayPlug.attribute;
+    if (arrayPlug.indices.empty() && a >= 0 && a < static_cast<int>(node.attributes().size()) &&
+        node.attributes()[a].array && node.attributes()[a].children.empty() && node.attributes()[a].parent < 0) {
+        auto hasAttribute = [a](const auto* plugs) {
+            if (!plugs)
+                return false;
+            auto it = plugs->lower_bound(PlugKey{a, {}});
+            return it != plugs->end() && it->first.attribute == a;
+        };
+        if (!hasAttribute(&node.values()) && !hasAttribute(connections_.outgoingOf(node)))
+            return connections_.incomingCount(node, a);
+    }
+    return elementIndices(node, arrayPlug).size();
 }
 
 double Scene::evaluateNumber(const PlugRef& plug) const

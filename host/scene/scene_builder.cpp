@@ -19,10 +19,7 @@ std::pair<NodePtr, std::string> splitNodePlug(const std::string& nodeDotPlug)
 
 bool nameTaken(const Scene& scene, const std::string& name)
 {
-    for (const NodePtr& n : scene.nodes())
-        if (n->name() == name)
-            return true;
-    return false;
+    return scene.hasNodeNamed(name);
 }
 
 std::string freshName(const Scene& scene, const std::string& base)
@@ -182,9 +179,8 @@ void assignShadingGroup(const NodePtr& mesh, const NodePtr& shadingGroup, const 
     if (slot < 0) {
         slot = static_cast<int>(mesh->shadingGroups.size());
         mesh->shadingGroups.push_back(shadingGroup);
-        const int member = static_cast<int>(scene.elementIndices(*shadingGroup,
-                                                                 scene.parsePlug(*shadingGroup, "dagSetMembers"))
-                                                .size());
+        const int member =
+            static_cast<int>(scene.elementCount(*shadingGroup, scene.parsePlug(*shadingGroup, "dagSetMembers")));
         scene.connect(plugOf(mesh, "instObjGroups[0]"),
                       plugOf(shadingGroup, "dagSetMembers[" + std::to_string(member) + "]"));
     }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -180,6 +182,8 @@ private:
     std::map<PlugKey, Value> values_;
     Node* parent_ = nullptr;
     std::vector<NodePtr> children_;
+    // The children by name (names are unique among siblings); the views point at the children's names.
+    std::map<std::string_view, Node*> childByName_;
 };
 
 // One end of a connection.
@@ -193,6 +197,52 @@ struct Connection {
     PlugRef destination;
 };
 
+// The scene's connections in the order they were made, indexed by both ends, so that the source
+// of a plug, the plugs a plug feeds and the connected plugs of one node are found without looking
+// at the connections of the rest of the scene.
+class ConnectionTable {
+public:
+    // Adds a connection after the others; one already feeding the same destination is removed.
+    void connect(const PlugRef& source, const PlugRef& destination);
+    // Removes the connection from source to destination, if there is one.
+    void disconnect(const PlugRef& source, const PlugRef& destination);
+
+    // The connection's own source of `destination` (compound parents are not followed); null node when none.
+    PlugRef sourceOf(const PlugRef& destination) const;
+    // The plugs `source` feeds, in connection order.
+    std::vector<PlugRef> destinationsOf(const PlugRef& source) const;
+
+    // The connected plugs of one node by their key, as destination (with the source feeding each) and as
+    // source (with each connection's order number, ascending, and the destination); null when the node
+    // has no connection at that end.
+    using Incoming = std::map<PlugKey, PlugRef>;
+    using Outgoing = std::map<PlugKey, std::map<unsigned long long, PlugRef>>;
+    const Incoming* incomingOf(const Node& node) const;
+    const Outgoing* outgoingOf(const Node& node) const;
+    // The number of connections into plugs of one attribute of the node.
+    std::size_t incomingCount(const Node& node, int attribute) const;
+
+    // Every connection, in the order made.
+    const std::vector<Connection>& all() const;
+
+private:
+    struct Ends {
+        Incoming incoming;
+        Outgoing outgoing;
+        std::map<PlugKey, unsigned long long> incomingOrder;  // the order number of each incoming connection
+        std::map<int, std::size_t> incomingPerAttribute;
+    };
+    void remove(const PlugRef& destination);
+
+    std::unordered_map<const Node*, Ends> ends_;
+    std::map<unsigned long long, Connection> byOrder_;
+    unsigned long long nextOrder_ = 0;
+    // The list all() hands out: kept in step while connections are only added, made again from
+    // byOrder_ after a removal, when it is next asked for.
+    mutable std::vector<Connection> list_;
+    mutable bool listStale_ = false;
+};
+
 // Linear units, numbered as MDistance::Unit numbers them.
 enum class LinearUnit { Inches = 1, Feet, Yards, Miles, Millimeters, Centimeters, Kilometers, Meters };
 
@@ -204,7 +254,9 @@ public:
     const NodePtr& world() const { return world_; }
     // Every node but the world, in creation order.
     const std::vector<NodePtr>& nodes() const { return nodes_; }
-    const std::vector<Connection>& connections() const { return connections_; }
+    const std::vector<Connection>& connections() const { return connections_.all(); }
+    // Connected plugs of one node (see ConnectionTable).
+    const ConnectionTable& connectionTable() const { return connections_; }
 
     // Makes a node of a known type (see knownNodeTypes). DAG types (transform, joint, mesh) go
     // under `parent`, or under the world when it is null; a mesh needs a transform or joint parent.
@@ -216,6 +268,11 @@ public:
     // Finds a node by name, by full path ("|a|b") or by partial path ("a|b"); null when none or
     // when the name is ambiguous.
     NodePtr findNode(const std::string& name) const;
+    // Whether some node (DAG or dependency node) has this name.
+    bool hasNodeNamed(const std::string& name) const;
+    // The DAG nodes whose path ends with `components` (top-level side first, each a node name), at
+    // most `limit` of them, in no particular order.
+    std::vector<NodePtr> dagNodesEndingWith(const std::vector<std::string>& components, std::size_t limit) const;
 
     // Plug addresses: "attr", "attr[3]", "attr[3].child", "child" (a compound child by its own name).
     PlugKey parsePlug(const Node& node, const std::string& plug) const;  // throws SceneError
@@ -237,6 +294,9 @@ public:
     // Logical indices of the existing elements of an array plug: those holding a value or taking
     // part in a connection anywhere below them, ascending.
     std::vector<unsigned> elementIndices(const Node& node, const PlugKey& arrayPlug) const;
+    // Their number: elementIndices(...).size(), counted without listing them where the array is a
+    // leaf fed only by connections (a set's members).
+    std::size_t elementCount(const Node& node, const PlugKey& arrayPlug) const;
 
     // Evaluates a leaf plug as the host does: a connected plug reads its source; computed
     // attributes (world matrices, mesh outputs, deformer outputs, curve outputs) are computed at
@@ -262,7 +322,9 @@ public:
 private:
     NodePtr world_;
     std::vector<NodePtr> nodes_;
-    std::vector<Connection> connections_;
+    ConnectionTable connections_;
+    // Every node by name, in creation order (several only for DAG nodes under different parents).
+    std::unordered_map<std::string_view, std::vector<Node*>> nodesByName_;
 };
 
 // The process-wide current scene (the host has one scene), and a fresh empty one in its place.
