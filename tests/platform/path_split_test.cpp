@@ -38,8 +38,8 @@ TEST(SplitPath, CutsComponentsAtTheSplitterLimits) {
     const std::string longName(300, 'n');
     const std::string longDir = "/" + std::string(300, 'd') + "/";
     const auto parts = ovo::platform::splitPath(longDir + longName + ".png");
-    EXPECT_EQ(parts.directory.size(), ovo::platform::kMaxDirectory);
-    EXPECT_EQ(parts.fileName.size(), ovo::platform::kMaxFileName);
+    EXPECT_EQ(parts.directory.size(), 255u);
+    EXPECT_EQ(parts.fileName.size(), 255u);
     EXPECT_EQ(parts.extension, ".png");
 }
 

@@ -39,7 +39,7 @@ TEST(ImageMimeType, LooksTheExtensionUpExactly) {
         {u"a.bmp", u"image/bmp"},   {u"a.PNG", u"image/jpeg"},  {u"a.gif", u"image/jpeg"},
         {u"noextension", u"image/jpeg"},
     };
-    for (const auto& [path, type] : rows) EXPECT_TRUE(ovo::gltf::getImageMimeTypeW(path) == type);
+    for (const auto& [path, type] : rows) EXPECT_EQ(ovo::gltf::getImageMimeTypeW(path), type);
 }
 
 TEST(EncoderClsid, ExistsForTheFourWrittenFormatsOnly) {
