@@ -14,6 +14,7 @@
 #include "gltf_validator.h"
 #include "host/services.h"
 #include "test_folder.h"
+#include "row_names.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentRow{{"--selection=all"}, "--selection takes no value"},
                       ArgumentRow{{"--batch=1"}, "--batch takes no value"},
                       ArgumentRow{{"--select", "Hips"}, "a scene file and an output file are needed"},
-                      ArgumentRow{{"--plugin", "/no/such/Brenmoor.mll", "--list"}, "/no/such/Brenmoor.mll: no plug-in module there"}));
+                      ArgumentRow{{"--plugin", "/no/such/Brenmoor.mll", "--list"}, "/no/such/Brenmoor.mll: no plug-in module there"}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.message); });
 
 TEST_F(Runner, AFileThatIsNoModuleIsRefused)
 {
@@ -227,7 +229,12 @@ TEST_P(RunnerExports, ExportsAnExampleThroughTheRegisteredTranslator)
 INSTANTIATE_TEST_SUITE_P(Examples, RunnerExports,
                          ::testing::Values(ExportRow{"prop.json", {}}, ExportRow{"avatar.json", {}},
                                            ExportRow{"prop.json", {"--selection"}},
-                                           ExportRow{"avatar.json", {"--select", "Body", "--interactive"}}));
+                                           ExportRow{"avatar.json", {"--select", "Body", "--interactive"}}),
+    [](const auto& info) {
+        std::string description = info.param.scene;
+        for (const std::string& flag : info.param.flags) description += " " + flag;
+        return tarnwick_test::placedRowName(info.index, description);
+    });
 
 TEST_F(Runner, ACancelledExportSaysSoWithItsOwnStatus)
 {

@@ -16,6 +16,7 @@
 #include "e2e_support.h"
 #include "gltf_validator.h"
 #include "mesh_test_scene.h"
+#include "row_names.h"
 
 namespace {
 
@@ -455,7 +456,8 @@ TEST_P(FailingMeshTest, AnyFailedMeshFailsTheExportButTheOthersAreStillWritten)
     EXPECT_TRUE(fs::exists(out / "scene" / "scene.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, FailingMeshTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, FailingMeshTest, ::testing::Values(0, 1, 2),
+    [](const auto& info) { return std::string(info.param == 0 ? "first" : info.param == 1 ? "middle" : "last"); });
 
 TEST_F(DriverTest, PerMeshModeWritesFoldersAndTheSceneIndex)
 {

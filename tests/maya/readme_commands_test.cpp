@@ -226,7 +226,7 @@ const MainJobClaim mainJobClaims[] = {
     {"out/avatar.vrm",
      [](const fs::path& clone, const fs::path&) {
          const fs::path vrm = clone / "out" / "avatar.vrm";
-         expectValid(vrm);
+         ASSERT_NO_FATAL_FAILURE(expectValid(vrm));
          const picojson::value json = containerJson(vrm);
          EXPECT_TRUE(json.get("extensions").contains("VRM"));
          EXPECT_EQ(meshNames(json), (std::set<std::string>{"BodyShape", "FaceShape"}));
@@ -240,7 +240,7 @@ const MainJobClaim mainJobClaims[] = {
     {"out/prop.glb",
      [](const fs::path& clone, const fs::path& scratch) {
          const fs::path glb = clone / "out" / "prop.glb";
-         expectValid(glb);
+         ASSERT_NO_FATAL_FAILURE(expectValid(glb));
          const picojson::value json = containerJson(glb);
          EXPECT_FALSE(json.contains("extensions") && json.get("extensions").contains("VRM"));
          // Draco by default: every primitive decodes with Draco's own decoder to its triangles.
@@ -276,7 +276,7 @@ const MainJobClaim mainJobClaims[] = {
          // The document, its buffer and its textures in a folder of the output's name.
          EXPECT_FALSE(fs::exists(clone / "out" / "prop.gltf"));
          const fs::path document = clone / "out" / "prop" / "prop.gltf";
-         expectValid(document);
+         ASSERT_NO_FATAL_FAILURE(expectValid(document));
          EXPECT_TRUE(fs::is_regular_file(clone / "out" / "prop" / "prop.bin"));
          const picojson::value json = readJson(document);
          ASSERT_TRUE(json.contains("images"));

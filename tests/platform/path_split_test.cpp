@@ -1,6 +1,7 @@
 #include "platform/path_split.h"
 
 #include <gtest/gtest.h>
+#include "row_names.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, ::testing::Values(
     SplitCase{"C:file", "C:", "", "file", ""},
     SplitCase{"dir/", "", "dir/", "", ""},
     SplitCase{".hidden", "", "", "", ".hidden"},
-    SplitCase{"", "", "", "", ""}));
+    SplitCase{"", "", "", "", ""}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.path); });
 
 TEST(SplitPath, CutsComponentsAtTheSplitterLimits) {
     const std::string longName(300, 'n');

@@ -22,6 +22,14 @@ inline std::string rowName(const std::string& description)
     return name;
 }
 
+// A row's place in its table and a description of it, for rows without a name of their own:
+// "3_C_a_b_file_tar_gz". The place keeps the names apart where descriptions repeat or are empty.
+inline std::string placedRowName(std::size_t index, const std::string& description)
+{
+    const std::string words = rowName(description);
+    return std::to_string(index) + (words.empty() ? "" : "_" + words);
+}
+
 // A name generator for INSTANTIATE_TEST_SUITE_P, for rows whose description is their `name`.
 struct RowNameOf {
     template <typename Row>
