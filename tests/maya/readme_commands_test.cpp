@@ -292,6 +292,10 @@ const MainJobClaim mainJobClaims[] = {
 // holds this build's objects, so CI does not compile the project twice).
 TEST(ReadmeMainJob, ExportExampleRunsAsWrittenForEveryKindOfOutput)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The script builds and runs the plain programs whichever build runs this test.
+    GTEST_SKIP() << "the plain build's run of this test covers it: the commands build no sanitizer programs";
+#endif
     const std::vector<std::string> commands = readmeCommands({"scripts/export-example "});
     ASSERT_GE(commands.size(), 2u) << "the README's scripts/export-example commands were not found";
 
