@@ -63,9 +63,11 @@ inline void silenceMessages()
     struct NullBuffer : std::streambuf {
         int overflow(int c) override { return c == traits_type::eof() ? 0 : c; }
     };
-    static NullBuffer sink;
-    std::cerr.rdbuf(&sink);
-    std::cout.rdbuf(&sink);
+    // Never destroyed: the standard streams are flushed after the static objects are gone, and
+    // a destroyed buffer there is a crash at exit.
+    static NullBuffer* const sink = new NullBuffer;
+    std::cerr.rdbuf(sink);
+    std::cout.rdbuf(sink);
 }
 
 // True when the text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).

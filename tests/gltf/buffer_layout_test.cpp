@@ -28,15 +28,15 @@ std::vector<T> bytesOf(const ObjectRegister& reg, const std::shared_ptr<Accessor
     return values;
 }
 
-std::vector<float> unitNormalsOf(const ovo::Mesh& mesh) {
-    std::vector<float> flat;
-    for (const auto& n : mesh.normals) {
-        const float s = n.y * n.y + n.x * n.x + n.z * n.z;
-        const float inverse = std::fabs(s) > 1e-6f ? 1.0f / std::sqrt(s) : 1.0f;
-        const glm::vec3 u = std::fabs(s) > 1e-6f ? glm::vec3(n.x * inverse, n.y * inverse, n.z * inverse) : n;
-        flat.insert(flat.end(), {u.x, u.y, u.z});
+// The written normals are the source normals made unit length: each has length 1 and the source
+// normal's direction, within float rounding (the digest list pins the exact bits).
+void expectUnitNormalsAlong(const std::vector<float>& written, const std::vector<glm::vec3>& source) {
+    ASSERT_EQ(written.size(), 3 * source.size());
+    for (size_t i = 0; i < source.size(); ++i) {
+        const glm::vec3 n(written[3 * i], written[3 * i + 1], written[3 * i + 2]);
+        EXPECT_NEAR(glm::length(n), 1.0f, 1e-6f) << "normal " << i;
+        EXPECT_NEAR(glm::dot(n, glm::normalize(source[i])), 1.0f, 1e-6f) << "normal " << i;
     }
-    return flat;
 }
 
 // Compares float lists bit for bit, so that a NaN is found where it belongs.
@@ -104,7 +104,7 @@ TEST(PlainBuffer, MeshesOfEveryKindLieBackToBackWithTheirOwnValues) {
         for (const auto& p : scene.positions) positions.insert(positions.end(), {p.x, p.y, p.z});
         for (const auto& t : scene.texcoords) texcoords.insert(texcoords.end(), {t.x, t.y});
         expectSameBits(bytesOf<float>(reg, mesh->getAttribute("POSITION")), positions, "positions");
-        expectSameBits(bytesOf<float>(reg, mesh->getAttribute("NORMAL")), unitNormalsOf(scene), "normals");
+        expectUnitNormalsAlong(bytesOf<float>(reg, mesh->getAttribute("NORMAL")), scene.normals);
         if (rows[m].texcoords) {
             expectSameBits(bytesOf<float>(reg, mesh->getAttribute("TEXCOORD_0")), texcoords, "texture coordinates");
         } else {

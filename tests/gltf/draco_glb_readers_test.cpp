@@ -3,6 +3,8 @@
 // command) to the mesh the plain output of the same scene holds, within quantization error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -130,14 +134,68 @@ TEST_F(DracoGlbReaders, EveryCompressedPrimitiveDecodesToThePlainMesh) {
         const auto positions = accessorValues(plain, integer(plainPrimitive.get("attributes").get("POSITION")));
         EXPECT_EQ(mesh.num_faces(), indices.size() / 3);
         EXPECT_EQ(mesh.num_points(), positions.size() / 3);
+        const auto* decodedPosition = mesh.GetAttributeByUniqueId(integer(draco.get("attributes").get("POSITION")));
+        ASSERT_NE(decodedPosition, nullptr);
+        // Draco reorders points: each decoded point is the plain vertex nearest to its position.
+        const auto nearestPlainVertex = [&positions](const double xyz[3]) {
+            std::size_t nearest = 0;
+            double best = 1e30;
+            for (std::size_t v = 0; v < positions.size() / 3; ++v) {
+                const double dx = xyz[0] - positions[3 * v], dy = xyz[1] - positions[3 * v + 1], dz = xyz[2] - positions[3 * v + 2];
+                const double d2 = dx * dx + dy * dy + dz * dz;
+                if (d2 < best) best = d2, nearest = v;
+            }
+            return nearest;
+        };
+        std::vector<std::size_t> plainVertexOf(mesh.num_points());
+        for (draco::PointIndex p(0); p < mesh.num_points(); ++p) {
+            double xyz[3];
+            decodedPosition->ConvertValue<double>(decodedPosition->mapped_index(p), 3, xyz);
+            plainVertexOf[p.value()] = nearestPlainVertex(xyz);
+        }
+
+        // The decoded triangles are the plain ones, each with its corners in the same order up to
+        // a rotation (so facing the same way). Vertices at one position stand for each other.
+        std::vector<std::size_t> samePlace(positions.size() / 3);
+        for (std::size_t v = 0; v < samePlace.size(); ++v) {
+            samePlace[v] = v;
+            for (std::size_t w = 0; w < v; ++w) {
+                if (positions[3 * w] == positions[3 * v] && positions[3 * w + 1] == positions[3 * v + 1] &&
+                    positions[3 * w + 2] == positions[3 * v + 2]) {
+                    samePlace[v] = w;
+                    break;
+                }
+            }
+        }
+        using Triangle = std::array<std::size_t, 3>;
+        const auto turnedToLeastCorner = [](Triangle t) {
+            std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+            return t;
+        };
+        const auto sameTriangles = [](const std::multiset<Triangle>& expected, const std::multiset<Triangle>& decoded) {
+            std::vector<Triangle> missing, extra;
+            std::set_difference(expected.begin(), expected.end(), decoded.begin(), decoded.end(), std::back_inserter(missing));
+            std::set_difference(decoded.begin(), decoded.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+            EXPECT_EQ(missing.size(), 0u) << "plain triangles not decoded (or decoded facing the other way)";
+            EXPECT_EQ(extra.size(), 0u) << "decoded triangles the plain mesh does not have";
+        };
+        std::multiset<Triangle> plainTriangles, decodedTriangles;
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+            plainTriangles.insert(turnedToLeastCorner({samePlace[std::size_t(indices[i])], samePlace[std::size_t(indices[i + 1])],
+                                                       samePlace[std::size_t(indices[i + 2])]}));
+        for (draco::FaceIndex f(0); f < mesh.num_faces(); ++f) {
+            const auto& face = mesh.face(f);
+            decodedTriangles.insert(turnedToLeastCorner({samePlace[plainVertexOf[face[0].value()]],
+                                                         samePlace[plainVertexOf[face[1].value()]],
+                                                         samePlace[plainVertexOf[face[2].value()]]}));
+        }
+        sameTriangles(plainTriangles, decodedTriangles);
 
         // Quantization step of each attribute over its range in this scene (positions span 170 cm).
         struct Check { const char* name; double tolerance; bool direction; };
         const Check checks[] = {{"POSITION", 170.0 / ((1 << 14) - 1), false}, {"NORMAL", 0.01, true},
                                 {"TEXCOORD_0", 1.0 / ((1 << 12) - 1), false}, {"JOINTS_0", 0.0, false},
                                 {"WEIGHTS_0", 1.0 / ((1 << 14) - 1), false}};
-        const auto* decodedPosition = mesh.GetAttributeByUniqueId(integer(draco.get("attributes").get("POSITION")));
-        ASSERT_NE(decodedPosition, nullptr);
         int checkedAttributes = 0;
         for (const Check& check : checks) {
             if (!plainPrimitive.get("attributes").contains(check.name)) continue;
@@ -150,16 +208,7 @@ TEST_F(DracoGlbReaders, EveryCompressedPrimitiveDecodesToThePlainMesh) {
             const int n = attribute->num_components();
             int mismatches = 0;
             for (draco::PointIndex p(0); p < mesh.num_points(); ++p) {
-                // Draco reorders points: find the plain vertex through the decoded position.
-                float xyz[3];
-                decodedPosition->ConvertValue<float>(decodedPosition->mapped_index(p), 3, xyz);
-                std::size_t vertex = 0;
-                double best = 1e30;
-                for (std::size_t v = 0; v < positions.size() / 3; ++v) {
-                    const double dx = xyz[0] - positions[3 * v], dy = xyz[1] - positions[3 * v + 1], dz = xyz[2] - positions[3 * v + 2];
-                    const double d2 = dx * dx + dy * dy + dz * dz;
-                    if (d2 < best) best = d2, vertex = v;
-                }
+                const std::size_t vertex = plainVertexOf[p.value()];
                 double value[4] = {};
                 attribute->ConvertValue<double>(attribute->mapped_index(p), static_cast<std::int8_t>(n), value);
                 if (check.direction) {
@@ -178,11 +227,38 @@ TEST_F(DracoGlbReaders, EveryCompressedPrimitiveDecodesToThePlainMesh) {
         // The command-line decoder of Debian's draco package reads the same stream.
         const fs::path drc = folder / ("mesh" + std::to_string(m) + ".drc");
         conformance::writeFile(drc, stream);
+        // scripts/setup installs it: a machine without it is not set up, which fails here.
+        ASSERT_EQ(std::system("command -v draco_decoder >/dev/null 2>&1"), 0) << "no draco_decoder (run scripts/setup)";
+        const fs::path obj = folder / ("mesh" + std::to_string(m) + ".obj");
         const std::string command = "draco_decoder -i " + tarnwick_test::shellQuote(drc.string()) + " -o " +
-                                    tarnwick_test::shellQuote((folder / "out.ply").string()) + " >/dev/null 2>&1";
-        if (std::system("command -v draco_decoder >/dev/null 2>&1") == 0) {
-            EXPECT_EQ(std::system(command.c_str()), 0);
+                                    tarnwick_test::shellQuote(obj.string()) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        // Its triangles are the plain ones too, facing the same way. Its faces name positions
+        // ("v" lines, counted from 1).
+        std::ifstream decodedText(obj);
+        std::vector<std::size_t> plainVertexOfPosition;
+        std::multiset<Triangle> commandTriangles;
+        for (std::string line; std::getline(decodedText, line);) {
+            std::istringstream words(line.substr(std::min<std::size_t>(2, line.size())));
+            if (line.rfind("v ", 0) == 0) {
+                double xyz[3] = {};
+                words >> xyz[0] >> xyz[1] >> xyz[2];
+                plainVertexOfPosition.push_back(samePlace[nearestPlainVertex(xyz)]);
+            } else if (line.rfind("f ", 0) == 0) {
+                Triangle t{};
+                for (std::size_t& corner : t) {
+                    std::string word;
+                    words >> word;
+                    const std::size_t position = std::stoul(word.substr(0, word.find('/')));
+                    ASSERT_GE(position, 1u) << line;
+                    ASSERT_LE(position, plainVertexOfPosition.size()) << line;
+                    corner = plainVertexOfPosition[position - 1];
+                }
+                commandTriangles.insert(turnedToLeastCorner(t));
+            }
         }
+        SCOPED_TRACE("draco_decoder");
+        sameTriangles(plainTriangles, commandTriangles);
     }
 }
 

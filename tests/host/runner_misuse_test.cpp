@@ -98,7 +98,7 @@ TEST_P(CommandMisuse, GivesOneLineAndTheDocumentedStatus)
 {
     const MisuseRow& row = GetParam();
     const fs::path command = kBin / row.command;
-    if (!fs::exists(command) || !fs::exists(kBin / "Brenmoor.mll")) GTEST_SKIP() << "not built: " << command;
+    ASSERT_TRUE(fs::is_regular_file(command) && fs::is_regular_file(kBin / "Brenmoor.mll")) << "not built: " << command;
 
     const std::map<std::string, std::string> before = snapshot(folder_);
     std::string line = "env -C " + tarnwick_test::shellQuote(folder_.string()) + " " +
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandAnswers, AnswerInOtherLetterCaseIsThatButton)
 {
     const fs::path command = kBin / "tarnwick-export-kind";
-    if (!fs::exists(command)) GTEST_SKIP() << "not built: " << command;
+    ASSERT_TRUE(fs::is_regular_file(command)) << "not built: " << command;
     const fs::path folder = fs::temp_directory_path() / ("tarnwick_answer_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "prop");
@@ -257,7 +257,7 @@ TEST(CommandInterrupt, CtrlCWhileTheSceneLoadsIsReportedAsACancel)
 {
     for (const char* name : {"tarnwick", "tarnwick-export-kind"}) {
         const fs::path command = kBin / name;
-        if (!fs::exists(command) || !fs::exists(kBin / "Brenmoor.mll")) GTEST_SKIP() << "not built: " << command;
+        ASSERT_TRUE(fs::is_regular_file(command) && fs::is_regular_file(kBin / "Brenmoor.mll")) << "not built: " << command;
         const fs::path folder = fs::temp_directory_path() / ("tarnwick_interrupt_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -309,7 +309,7 @@ TEST(CommandHelp, BothCommandsDocumentTheirOptionsAndStatuses)
     for (const char* name : {"tarnwick", "tarnwick-export-kind"}) {
         SCOPED_TRACE(name);
         const fs::path command = kBin / name;
-        if (!fs::exists(command)) GTEST_SKIP() << "not built: " << command;
+        ASSERT_TRUE(fs::is_regular_file(command)) << "not built: " << command;
         const fs::path out = fs::temp_directory_path() / ("tarnwick_help_" + std::to_string(::getpid()));
         const int status = std::system((tarnwick_test::shellQuote(command.string()) + " --help >" +
                                         tarnwick_test::shellQuote(out.string()) + " 2>&1").c_str());

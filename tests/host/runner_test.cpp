@@ -14,6 +14,7 @@
 #include "gltf_validator.h"
 #include "host/services.h"
 #include "test_folder.h"
+#include "row_names.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ using tarnwick_test::readFile;
 
 class Runner : public ::testing::Test {
 protected:
+    // The build makes both programs before this test program: one missing is a fault of the
+    // build, and a failure here stops the test before it runs anything.
     void SetUp() override
     {
+        ASSERT_TRUE(fs::is_regular_file(kRunner)) << "the runner is not built: " << kRunner;
+        ASSERT_TRUE(fs::is_regular_file(kModule)) << "the plug-in module is not built: " << kModule;
         folder_ = fs::temp_directory_path() /
                   ("tarnwick_runner_" + std::to_string(::getpid()) + "_" + tarnwick_test::currentTestFileName());
         fs::remove_all(folder_);
@@ -59,24 +64,11 @@ protected:
         return result;
     }
 
-    static void requireRunner()
-    {
-        if (!fs::exists(kRunner)) GTEST_SKIP() << "the runner is not built: " << kRunner;
-    }
-    static bool moduleBuilt() { return fs::exists(kModule); }
-
     fs::path folder_;
 };
 
-#define REQUIRE_MODULE()                                                              \
-    do {                                                                              \
-        requireRunner();                                                              \
-        if (!moduleBuilt()) GTEST_SKIP() << "the plug-in module is not built: " << kModule; \
-    } while (0)
-
 TEST_F(Runner, HelpExplainsTheCommand)
 {
-    requireRunner();
     for (const char* flag : {"--help", "-h"}) {
         const RunResult r = run({flag});
         EXPECT_EQ(r.exitCode, 0);
@@ -97,7 +89,6 @@ class RunnerArguments : public Runner, public ::testing::WithParamInterface<Argu
 
 TEST_P(RunnerArguments, BadCommandLinesGiveOneLineAndStatusTwo)
 {
-    requireRunner();
     const RunResult r = run(GetParam().args);
     EXPECT_EQ(r.exitCode, 2);
     const std::vector<std::string> errorLines = lines(r.err);
@@ -118,11 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentRow{{"--selection=all"}, "--selection takes no value"},
                       ArgumentRow{{"--batch=1"}, "--batch takes no value"},
                       ArgumentRow{{"--select", "Hips"}, "a scene file and an output file are needed"},
-                      ArgumentRow{{"--plugin", "/no/such/Brenmoor.mll", "--list"}, "/no/such/Brenmoor.mll: no plug-in module there"}));
+                      ArgumentRow{{"--plugin", "/no/such/Brenmoor.mll", "--list"}, "/no/such/Brenmoor.mll: no plug-in module there"}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.message); });
 
 TEST_F(Runner, AFileThatIsNoModuleIsRefused)
 {
-    requireRunner();
     const fs::path fake = folder_ / "Fake.mll";
     std::ofstream(fake) << "not a shared object\n";
     const RunResult r = run({"--plugin", fake.string(), "--list"});
@@ -133,7 +124,6 @@ TEST_F(Runner, AFileThatIsNoModuleIsRefused)
 
 TEST_F(Runner, ListsTheBannerAndTheOneTranslator)
 {
-    REQUIRE_MODULE();
     const RunResult r = run({"--list"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -162,7 +152,6 @@ class RunnerBadScenes : public Runner, public ::testing::WithParamInterface<BadS
 
 TEST_P(RunnerBadScenes, GiveTheirErrorLineAndStatusTwo)
 {
-    REQUIRE_MODULE();
     const fs::path scene = folder_ / GetParam().name;
     std::ofstream(scene) << GetParam().text;
     const fs::path output = folder_ / "out.vrm";
@@ -202,7 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Runner, UnknownSelectionAndTranslatorAreReported)
 {
-    REQUIRE_MODULE();
     const std::string scene = (kExamples / "prop.json").string();
     const std::string output = (folder_ / "prop.vrm").string();
 
@@ -225,7 +213,6 @@ class RunnerExports : public Runner, public ::testing::WithParamInterface<Export
 
 TEST_P(RunnerExports, ExportsAnExampleThroughTheRegisteredTranslator)
 {
-    REQUIRE_MODULE();
     const fs::path output = folder_ / "out" / "model.vrm";
     fs::create_directories(output.parent_path());
     std::vector<std::string> args = GetParam().flags;
@@ -242,11 +229,15 @@ TEST_P(RunnerExports, ExportsAnExampleThroughTheRegisteredTranslator)
 INSTANTIATE_TEST_SUITE_P(Examples, RunnerExports,
                          ::testing::Values(ExportRow{"prop.json", {}}, ExportRow{"avatar.json", {}},
                                            ExportRow{"prop.json", {"--selection"}},
-                                           ExportRow{"avatar.json", {"--select", "Body", "--interactive"}}));
+                                           ExportRow{"avatar.json", {"--select", "Body", "--interactive"}}),
+    [](const auto& info) {
+        std::string description = info.param.scene;
+        for (const std::string& flag : info.param.flags) description += " " + flag;
+        return tarnwick_test::placedRowName(info.index, description);
+    });
 
 TEST_F(Runner, ACancelledExportSaysSoWithItsOwnStatus)
 {
-    REQUIRE_MODULE();
     const fs::path output = folder_ / "cancelled.vrm";
     const std::string scene = (kExamples / "prop.json").string();
     // A cancel leaves the working folder it had made; keep it in this test's folder.
@@ -268,7 +259,7 @@ class ModuleLoading : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kModule)) GTEST_SKIP() << "the plug-in module is not built: " << kModule;
+        ASSERT_TRUE(fs::is_regular_file(kModule)) << "the plug-in module is not built: " << kModule;
         host::resetServices();
     }
     void TearDown() override

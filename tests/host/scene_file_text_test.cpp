@@ -31,7 +31,7 @@ TEST_P(SceneFileText, IsRefusedWithOneLineAndLeavesAnEmptyScene)
     std::string error;
     EXPECT_FALSE(host::loadSceneText(GetParam().text, "s.json", "", &error));
     EXPECT_EQ(error, GetParam().expected);
-    EXPECT_TRUE(host::currentScene().findNode("a") == nullptr);
+    EXPECT_EQ(host::currentScene().findNode("a"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <maya/MString.h>
 
 #include "host/services.h"
+#include "row_names.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WordRow{R"(print "semi;colon";)", {"print", "semi;colon"}},
                       WordRow{R"(print "" "x";)", {"print", "", "x"}},
                       WordRow{R"(print "\q";)", {"print", "q"}},
-                      WordRow{"  refresh\t-f  ", {"refresh", "-f"}}));
+                      WordRow{"  refresh\t-f  ", {"refresh", "-f"}}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.text); });
 
 TEST(MelParse, SplitsCommandsAtSemicolonsOutsideLiterals)
 {
@@ -230,6 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TerminalDialog,
                          ::testing::Values(TerminalRow{"No\n", "No", 1}, TerminalRow{"yes\n", "Yes", 1},
                                            TerminalRow{"  n \n", "No", 1}, TerminalRow{"\n", "Yes", 1},
                                            TerminalRow{"", "No", 1},  // end of input: dismissed
-                                           TerminalRow{"maybe\nY\n", "Yes", 2}));
+                                           TerminalRow{"maybe\nY\n", "Yes", 2}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, std::string("typed ") + info.param.typed); });
 
 }  // namespace

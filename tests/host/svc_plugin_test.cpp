@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/services.h"
+#include "row_names.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Names, FileObjectNames,
                                            FileNameRow{"C:/out\\mixed/x.glb", "x.glb", "C:/out\\mixed/"},
                                            FileNameRow{"plain.vrm", "plain.vrm", ""},
                                            FileNameRow{"/out/folder/", "", "/out/folder/"},
-                                           FileNameRow{"/out/$HOME.vrm", "$HOME.vrm", "/out/"}));
+                                           FileNameRow{"/out/$HOME.vrm", "$HOME.vrm", "/out/"}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.raw); });
 
 TEST(FileObject, ResolvesARelativeNameFromTheCurrentFolder)
 {

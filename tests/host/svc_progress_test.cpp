@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/services.h"
+#include "row_names.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TEST_P(ScriptedCancel, CancelsOnceTheScriptedStepsAreMade)
 
 INSTANTIATE_TEST_SUITE_P(Steps, ScriptedCancel,
                          ::testing::Values(CancelRow{-1, -1}, CancelRow{0, 0}, CancelRow{1, 1}, CancelRow{3, 3},
-                                           CancelRow{10, 10}, CancelRow{11, -1}));
+                                           CancelRow{10, 10}, CancelRow{11, -1}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, "cancel after " + std::to_string(info.param.cancelAfter)); });
 
 TEST_F(ProgressWindow, ScriptedCancelCountsFromEachStart)
 {
@@ -195,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{0, 0, 0, "", 80, "T [------------------------------]   0%"},  // empty range
         LineRow{0, 100, 10, "|a|b|c|d|e|f", 46, "T [###---------------------------]  10% ...e|f"},
         LineRow{0, 100, 10, "line\nbreak", 80, "T [###---------------------------]  10% line break"},
-        LineRow{0, 100, 10, "", 10, "T [###----"}));
+        LineRow{0, 100, 10, "", 10, "T [###----"}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, std::to_string(info.param.value) + " of " + std::to_string(info.param.minValue) + " to " + std::to_string(info.param.maxValue) + " width " + std::to_string(info.param.width)); });
 
 }  // namespace

@@ -102,13 +102,12 @@ TEST(DefaultOptionsString, PairsComeInTheRegisteredOrder)
         "vrm_license_sexual_usage=1",
         "vrm_license_commercial_usage=1",
         "vrm_license_license_type=CC BY",
-        std::string("vrm_license_other_license_url=") + kCreativeCommonsLicensesUrl,
+        "vrm_license_other_license_url=https://creativecommons.org/licenses/",
     };
     std::vector<std::string> pairs;
     std::istringstream in(defaultOptionsString());
     for (std::string pair; std::getline(in, pair, ';');) pairs.push_back(pair);
     EXPECT_EQ(pairs, expected);
-    EXPECT_EQ(std::string(kCreativeCommonsLicensesUrl).rfind("https://creativecommons.org/", 0), 0u);
 }
 
 TEST(RegisteredTranslator, ReadsNothingAndWritesVrm)

@@ -16,8 +16,12 @@
 #include "e2e_support.h"
 #include "gltf_validator.h"
 #include "mesh_test_scene.h"
+#include "row_names.h"
 
 namespace {
+
+// The other-licence address a licence other than Other and Redistribution Prohibited gets.
+const char* const kLicensesAddress = "https://creativecommons.org/licenses/";
 
 using namespace tarnwick_test;
 
@@ -133,12 +137,12 @@ TEST_F(DriverTest, VrmMetaDataFollowsTheOptionsAndTheLicenceTable)
         const char* otherLicenseUrl;
         const char* title;
     } rows[] = {
-        {"", "CC_BY", kCreativeCommonsLicensesUrl, "notitle"},
+        {"", "CC_BY", kLicensesAddress, "notitle"},
         {"vrm_license_license_type=Other;", "Other", "", "notitle"},
         {"vrm_license_license_type=Redistribution Prohibited;vrm_product_title=A=B;", "Redistribution_Prohibited", "", "A"},
         {"vrm_license_license_type=CC BY-NC;vrm_license_other_license_url=https://example.org/l;vrm_product_title=My Avatar;",
          "CC_BY_NC", "https://example.org/l", "My Avatar"},
-        {"vrm_license_license_type=CC_BY_NC;", "CC_BY", kCreativeCommonsLicensesUrl, "notitle"},
+        {"vrm_license_license_type=CC_BY_NC;", "CC_BY", kLicensesAddress, "notitle"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.options);
@@ -292,14 +296,18 @@ TEST_F(DriverTest, SharedMaterialsAppearOnceNumberedByShadingGroupHash)
     size_t i = 0;
     for (const auto& entry : byHash) EXPECT_EQ(materials[i++].get("name").to_str(), entry.second);
 
-    // Every primitive points at its own material by that numbering.
-    std::map<std::string, int> indexOf;
-    for (size_t m = 0; m < materials.size(); ++m) indexOf[materials[m].get("name").to_str()] = static_cast<int>(m);
-    std::set<int> used;
-    for (const picojson::value& mesh : doc.get("meshes").get<picojson::array>())
-        for (const picojson::value& primitive : mesh.get("primitives").get<picojson::array>())
-            used.insert(static_cast<int>(primitive.get("material").get<double>()));
-    EXPECT_EQ(used, (std::set<int>{0, 1, 2}));
+    // Every primitive points at its own material by that numbering: each mesh's primitives name
+    // the materials of its shading groups, and no other.
+    std::map<std::string, std::multiset<std::string>> materialsOfMesh;
+    for (const picojson::value& mesh : doc.get("meshes").get<picojson::array>()) {
+        for (const picojson::value& primitive : mesh.get("primitives").get<picojson::array>()) {
+            const size_t material = static_cast<size_t>(primitive.get("material").get<double>());
+            ASSERT_LT(material, materials.size());
+            materialsOfMesh[mesh.get("name").to_str()].insert(materials[material].get("name").to_str());
+        }
+    }
+    EXPECT_EQ(materialsOfMesh, (std::map<std::string, std::multiset<std::string>>{
+                                   {"cShape", {"blue"}}, {"aShape", {"green"}}, {"bShape", {"blue", "red"}}}));
     const ValidatorResult r = validateWithKhronos((out / "scene" / "scene.gltf").string());
     EXPECT_TRUE(r.ok()) << r.output;
 }
@@ -448,7 +456,8 @@ TEST_P(FailingMeshTest, AnyFailedMeshFailsTheExportButTheOthersAreStillWritten)
     EXPECT_TRUE(fs::exists(out / "scene" / "scene.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, FailingMeshTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(FirstMiddleLast, FailingMeshTest, ::testing::Values(0, 1, 2),
+    [](const auto& info) { return std::string(info.param == 0 ? "first" : info.param == 1 ? "middle" : "last"); });
 
 TEST_F(DriverTest, PerMeshModeWritesFoldersAndTheSceneIndex)
 {

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The other-licence address a licence other than Other and Redistribution Prohibited gets.
+const char* const kLicensesAddress = "https://creativecommons.org/licenses/";
+
 ExportSettings parse(const std::string& options, int kind, const std::string& generator = "Tarnwick")
 {
     return parseExportOptions(MString(options.c_str()), kind, generator);
@@ -33,7 +36,7 @@ TEST(ExportOptions, VrmWithEmptyOptionsStoresWriterDefaultsAndFixedValues)
     EXPECT_EQ(s.convertTextureFormat, 0);
     EXPECT_EQ(s.transformSpace, 1);
     EXPECT_EQ(s.vrmLicenseLicenseType, "CC_BY");
-    EXPECT_EQ(s.vrmLicenseOtherLicenseUrl, kCreativeCommonsLicensesUrl);
+    EXPECT_EQ(s.vrmLicenseOtherLicenseUrl, "https://creativecommons.org/licenses/");
     EXPECT_EQ(s.vrmProductTitle, "notitle");
     EXPECT_EQ(s.generatorName, "Tarnwick");
 }
@@ -75,7 +78,7 @@ TEST(ExportOptions, RegisteredDefaultStringParsedForVrm)
     const ExportSettings s = parse(defaultOptionsString(), kExportVrm);
     EXPECT_EQ(s.convertTextureFormat, 1);
     EXPECT_EQ(s.vrmLicenseLicenseType, "CC_BY");
-    EXPECT_EQ(s.vrmLicenseOtherLicenseUrl, kCreativeCommonsLicensesUrl);
+    EXPECT_EQ(s.vrmLicenseOtherLicenseUrl, "https://creativecommons.org/licenses/");
     EXPECT_EQ(s.vrmLicenseAllowedUserName, 2);
     EXPECT_EQ(s.recalcNormals, 0);
 }
@@ -90,17 +93,17 @@ TEST(ExportOptions, LicenceDisplayNamesMapToIdsAndTheAddressFallsBack)
 {
     const LicenseCase rows[] = {
         {"Redistribution Prohibited", "Redistribution_Prohibited", ""},
-        {"CC0", "CC0", kCreativeCommonsLicensesUrl},
-        {"CC BY", "CC_BY", kCreativeCommonsLicensesUrl},
-        {"CC BY-NC", "CC_BY_NC", kCreativeCommonsLicensesUrl},
-        {"CC BY-SA", "CC_BY_SA", kCreativeCommonsLicensesUrl},
-        {"CC BY-NC-SA", "CC_BY_NC_SA", kCreativeCommonsLicensesUrl},
-        {"CC BY-ND", "CC_BY_ND", kCreativeCommonsLicensesUrl},
-        {"CC BY-NC-ND", "CC_BY_NC_ND", kCreativeCommonsLicensesUrl},
+        {"CC0", "CC0", kLicensesAddress},
+        {"CC BY", "CC_BY", kLicensesAddress},
+        {"CC BY-NC", "CC_BY_NC", kLicensesAddress},
+        {"CC BY-SA", "CC_BY_SA", kLicensesAddress},
+        {"CC BY-NC-SA", "CC_BY_NC_SA", kLicensesAddress},
+        {"CC BY-ND", "CC_BY_ND", kLicensesAddress},
+        {"CC BY-NC-ND", "CC_BY_NC_ND", kLicensesAddress},
         {"Other", "Other", ""},
-        {"CC_BY_NC", "CC_BY", kCreativeCommonsLicensesUrl},  // an id is no display name
-        {"cc by", "CC_BY", kCreativeCommonsLicensesUrl},
-        {"Redistribution_Prohibited", "CC_BY", kCreativeCommonsLicensesUrl},
+        {"CC_BY_NC", "CC_BY", kLicensesAddress},  // an id is no display name
+        {"cc by", "CC_BY", kLicensesAddress},
+        {"Redistribution_Prohibited", "CC_BY", kLicensesAddress},
     };
     for (const LicenseCase& row : rows) {
         const ExportSettings s = parse(std::string("vrm_license_license_type=") + row.value + ";", kExportVrm);

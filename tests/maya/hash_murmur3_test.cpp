@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "maya/murmur_hash3.h"
+#include "row_names.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Vectors, MurmurHash3Known, ::testing::Values(
     KnownHash{"", 0, 0, 0},
     KnownHash{"The quick brown fox jumps over the lazy dog", 0, 0xe34bbc7bbc071b6cULL, 0x7a433ca9c49a9347ULL},
     // A 40-byte name: two whole blocks and an 8-byte tail; its bytes are b7 27 b8 21 b3 e4 44 b8 ee 2d 9d d8 40 67 50 d5.
-    KnownHash{"_characters_heroCharacter_body_bodyShape", 42, 0xb844e4b321b827b7ULL, 0xd5506740d89d2deeULL}));
+    KnownHash{"_characters_heroCharacter_body_bodyShape", 42, 0xb844e4b321b827b7ULL, 0xd5506740d89d2deeULL}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.text.substr(0, 24)); });
 
 TEST(MurmurHash3, EveryTailLengthChangesTheHash)
 {

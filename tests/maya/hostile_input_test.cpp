@@ -2,7 +2,6 @@
 // its one line and its status, and creates or changes no file outside the output folder (the
 // current folder, the temporary folder, the scene's folder and files a texture link points at
 // all stay as they were).
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -197,16 +196,13 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
                           " timeout -k 10 300";
     for (const std::string& w : words) command += " " + shellQuote(w);
     command += " 2>&1 </dev/null";
-    const auto started = std::chrono::steady_clock::now();
     const auto [status, text] = runCommand(command, "");
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The largest peak of resident memory of the processes this test has waited for (the shell
+    // passes its command's on): the command's own, as each row runs in a process of its own.
+    rusage children{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
 
     EXPECT_EQ(status, row.status) << text;
-    // The largest the command grew in memory: a texture file is never held whole when its header
-    // or its size already refuses it (each row runs in a test process of its own under CTest).
-    struct rusage usage {};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 1024L * 1024L) << "kilobytes resident at the most";
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) {
@@ -226,7 +222,8 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
         EXPECT_NE(lines[0].find(row.line), std::string::npos) << lines[0];
         EXPECT_LT(lines[0].size(), 400u) << "a line, not the input";
     }
-    EXPECT_LT(seconds, 60.0) << "no work for data the file does not hold";
+    // No memory filled for data the file does not hold (the claimed TIFF alone would be a GiB).
+    EXPECT_LT(children.ru_maxrss, 512L * 1024) << "KiB at the command's peak";
 
     // Nothing outside the output folder was made or changed.
     std::map<std::string, std::string> after = snapshot(f.root);

@@ -13,6 +13,7 @@
 #include "maya/material_reader.h"
 #include "mesh_test_scene.h"
 #include "model/material.h"
+#include "row_names.h"
 
 namespace {
 
@@ -164,7 +165,8 @@ TEST_P(TilingModes, OnlyUdimTilesAndOtherModesAreReported)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TilingModes,
                          ::testing::Values(TilingCase{0, false, false}, TilingCase{1, false, true}, TilingCase{2, false, true},
-                                           TilingCase{3, true, false}, TilingCase{4, false, true}));
+                                           TilingCase{3, true, false}, TilingCase{4, false, true}),
+    [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
 
 TEST_F(MaterialReader, NormalTextureThroughABumpNodeOrDirectlyKeepsTheWholeName)
 {

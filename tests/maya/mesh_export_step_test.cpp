@@ -25,6 +25,7 @@
 #include "model/mesh.h"
 #include "model/node.h"
 #include "test_folder.h"
+#include "row_names.h"
 
 namespace fs = std::filesystem;
 
@@ -235,7 +236,8 @@ TEST_P(TextureNameCollisions, NumberTheLaterFilesOfAStem)
 INSTANTIATE_TEST_SUITE_P(Modes, TextureNameCollisions, ::testing::Values(
     CollisionCase{1, 0, {"./wood.png", "./wood_2.png", "./wood_3.jpg"}},
     CollisionCase{0, 0, {"../wood.png", "../wood_2.png", "../wood_3.jpg"}},
-    CollisionCase{1, 1, {"./wood.jpg", "./wood_2.jpg", "./wood_3.jpg"}}));
+    CollisionCase{1, 1, {"./wood.jpg", "./wood_2.jpg", "./wood_3.jpg"}}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, "one file " + std::to_string(info.param.oneFile) + " convert " + std::to_string(info.param.convert)); });
 
 TEST_F(MeshExportStep, PreloadNamesFollowTheOutputExtension)
 {
@@ -386,7 +388,8 @@ TEST_P(HiddenAncestor, DropsTheMeshUnlessHiddenNodesAreWanted)
     EXPECT_EQ(cache_.size(), GetParam().nodes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, HiddenAncestor, ::testing::Values(HiddenCase{0, 0}, HiddenCase{1, 1}));
+INSTANTIATE_TEST_SUITE_P(Settings, HiddenAncestor, ::testing::Values(HiddenCase{0, 0}, HiddenCase{1, 1}),
+    [](const auto& info) { return "output_invisible_" + std::to_string(info.param.outputInvisible); });
 
 class PartBounds : public MeshExportStep, public ::testing::WithParamInterface<int> {};
 
@@ -407,7 +410,8 @@ TEST_P(PartBounds, AreInSceneSpaceInBothTransformSpaces)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Spaces, PartBounds, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Spaces, PartBounds, ::testing::Values(0, 1),
+    [](const auto& info) { return "transform_space_" + std::to_string(info.param); });
 
 TEST_F(MeshExportStep, PartsOfANestedMeshTakeItsPlaceInTheChain)
 {

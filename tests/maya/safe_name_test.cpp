@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "maya/safe_file_name.h"
+#include "row_names.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SafeFileName, ::testing::Values(
     NameCase{"|abcdefghij|abcdefghij|abcdefghi", "_abcdefghij_abcdefghij_abcdefghi"},
     // 40 bytes: replaced by the letters of its hash.
     NameCase{"|characters|heroCharacter|body|bodyShape", "xOwICDswsUYPodFS"},
-    NameCase{"_characters_heroCharacter_body_bodyShape", "xOwICDswsUYPodFS"}));
+    NameCase{"_characters_heroCharacter_body_bodyShape", "xOwICDswsUYPodFS"}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.input); });
 
 TEST(SafeFileName, LongNamesGiveSixteenLettersFromTheirOwnHash)
 {

@@ -332,7 +332,7 @@ TEST_F(SafeWrites, WriteFailuresNameTheSystemsReason)
         const CommandResult result = run(row.command);
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_NE(result.output.find(row.line), std::string::npos) << result.output;
-        if (row.untouched) EXPECT_TRUE(snapshot(o) == before);
+        if (row.untouched) EXPECT_EQ(snapshot(o), before);
         else EXPECT_FALSE(fs::exists(o / "prop" / "prop.gltf"));
     }
 }

@@ -7,6 +7,7 @@
 #include "mesh_fixtures.h"
 #include "vertex_weight_maps.h"
 #include "model/mesh_preparation.h"
+#include "row_names.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         TriangulateRow{"a quad drops the short faces", {{0, 1, 2}, {3, 4}, {4, 5, 6, 7}, {7}}, {0, 1, 2, 3},
                        {0, 1, 2, 4, 5, 7, 5, 6, 7}, {0, 2, 2}},
         TriangulateRow{"empty face between quads", {{0, 1, 2, 3}, {}, {4, 5, 6, 7}}, {1, 2, 3},
-                       {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}, {1, 1, 3, 3}}));
+                       {0, 1, 3, 1, 2, 3, 4, 5, 7, 5, 6, 7}, {1, 1, 3, 3}}),
+    [](const auto& info) { return tarnwick_test::rowName(info.param.label); });
 
 TEST(TriangulateLarge, FaceOf255CornersBecomesAFanOf253Triangles) {
     std::vector<int> face(255);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/vertex_weights.h"
+#include "row_names.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_P(VertexWeightsAgainstMaps, BuildResizeKeepAndGatherGiveTheMapsResults) {
 INSTANTIATE_TEST_SUITE_P(RandomTables, VertexWeightsAgainstMaps,
                          ::testing::Values(Row{1, 3, 2, true}, Row{10, 40, 4, true}, Row{10, 40, 4, false},
                                            Row{100, 500, 12, true}, Row{100, 500, 12, false},
-                                           Row{1000, 2000, 7, false}, Row{50, 0, 1, true}));
+                                           Row{1000, 2000, 7, false}, Row{50, 0, 1, true}),
+                         [](const auto& info) { return tarnwick_test::rowName(::testing::PrintToString(info.param)); });
 
 TEST(VertexWeights, AnEmptyTableHasNoVertices) {
     const ovo::VertexWeights weights;

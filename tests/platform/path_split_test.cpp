@@ -1,6 +1,7 @@
 #include "platform/path_split.h"
 
 #include <gtest/gtest.h>
+#include "row_names.h"
 
 namespace {
 
@@ -32,14 +33,15 @@ INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest, ::testing::Values(
     SplitCase{"C:file", "C:", "", "file", ""},
     SplitCase{"dir/", "", "dir/", "", ""},
     SplitCase{".hidden", "", "", "", ".hidden"},
-    SplitCase{"", "", "", "", ""}));
+    SplitCase{"", "", "", "", ""}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.path); });
 
 TEST(SplitPath, CutsComponentsAtTheSplitterLimits) {
     const std::string longName(300, 'n');
     const std::string longDir = "/" + std::string(300, 'd') + "/";
     const auto parts = ovo::platform::splitPath(longDir + longName + ".png");
-    EXPECT_EQ(parts.directory.size(), ovo::platform::kMaxDirectory);
-    EXPECT_EQ(parts.fileName.size(), ovo::platform::kMaxFileName);
+    EXPECT_EQ(parts.directory.size(), 255u);
+    EXPECT_EQ(parts.fileName.size(), 255u);
     EXPECT_EQ(parts.extension, ".png");
 }
 

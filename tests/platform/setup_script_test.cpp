@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "row_names.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetupRow{"install fails", false, 0, 100, 1,
                  kInstalling + "setup: error: could not install " + kInstalling.substr(18, kInstalling.size() - 19) +
                      " (see @TMPDIR@/tarnwick-apt.log)\n",
-                 "update\ninstall\n"}));
+                 "update\ninstall\n"}),
+    tarnwick_test::RowNameOf());
 
 }  // namespace

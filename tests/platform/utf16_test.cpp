@@ -19,7 +19,7 @@ TEST(Utf16, RoundTripsValidText) {
         std::u16string toWide;
         std::string toNarrow;
         EXPECT_TRUE(utf8ToUtf16(narrow, toWide)) << narrow;
-        EXPECT_TRUE(toWide == wide) << narrow;
+        EXPECT_EQ(toWide, wide) << narrow;
         EXPECT_TRUE(utf16ToUtf8(wide, toNarrow));
         EXPECT_EQ(toNarrow, narrow);
     }

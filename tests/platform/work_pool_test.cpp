@@ -50,7 +50,9 @@ TEST(WorkPool, EveryTaskRunsOnceAndItsExceptionReachesItsFuture)
 }
 
 // An export that stops early (a cancel) ends the pool with tasks still queued: they are dropped,
-// the running ones are waited for, and nothing runs once the pool is gone.
+// the running ones are waited for, and nothing runs once the pool is gone. The running tasks are
+// let go only once the pool has dropped the last task (its future then holds the broken promise),
+// so the order of events is the same on a fast or a slow machine.
 TEST(WorkPool, EndingWithQueuedTasksDropsThemAndWaitsForTheRunningOnes)
 {
     std::atomic<int> started{0}, finished{0};
@@ -58,6 +60,7 @@ TEST(WorkPool, EndingWithQueuedTasksDropsThemAndWaitsForTheRunningOnes)
     std::shared_future<void> gate = release.get_future().share();
     std::vector<std::future<void>> futures;
     std::thread opener;
+    bool lastDroppedBeforeRelease = false;
     {
         WorkPool pool(2);
         for (int i = 0; i < 50; ++i) {
@@ -69,18 +72,28 @@ TEST(WorkPool, EndingWithQueuedTasksDropsThemAndWaitsForTheRunningOnes)
         }
         while (started.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         opener = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A pool that never drops its queue would hold the test here for ever: after a minute
+            // the tasks are let go anyway, and the counts below fail.
+            lastDroppedBeforeRelease = futures.back().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
             release.set_value();
         });
     }
     opener.join();
-    EXPECT_EQ(started.load(), finished.load());
-    EXPECT_LT(started.load(), 50);
-    const int afterEnd = started.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(started.load(), afterEnd);
-    // A dropped task's future says so instead of waiting for ever.
-    EXPECT_THROW(futures.back().get(), std::future_error);
+    EXPECT_TRUE(lastDroppedBeforeRelease);
+    // The two tasks that were running when the pool ended, and no other, ran to their end.
+    EXPECT_EQ(started.load(), 2);
+    EXPECT_EQ(finished.load(), 2);
+    int dropped = 0;
+    for (std::future<void>& future : futures) {
+        // A dropped task's future says so instead of waiting for ever.
+        try {
+            future.get();
+        } catch (const std::future_error& e) {
+            EXPECT_EQ(e.code(), std::future_errc::broken_promise);
+            ++dropped;
+        }
+    }
+    EXPECT_EQ(dropped, 48);
 }
 
 // A shared task is done once: by a pool thread, or by the caller that asks for it first; its

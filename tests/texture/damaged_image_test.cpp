@@ -3,7 +3,7 @@
 // cut at several points, so a check that only looks at the header does not pass.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,13 +140,29 @@ TEST_F(DamagedImages, WholeFilesLoadAndEveryCutCopyIsRefused) {
     }
 }
 
+// The process's peak of resident memory in KiB (VmHWM). Starting a measurement sets the peak back
+// to the memory in use now, where the system allows it, so that each row is measured on its own.
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+long startMemoryPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peakResidentKiB();
+}
+
 struct HostileRow {
     const char* name;
     std::function<std::string()> bytes;
 };
 
 // Files made to reach faults in the decoders, or to make them reserve and fill memory for data
-// the file does not hold: refused quickly, by every way in.
+// the file does not hold: refused by every way in, before any decoder fills a raster of the size
+// the file claims (16384 x 16384 pixels are 256 MiB even at one byte each; a refusal needs next
+// to nothing).
 TEST_F(DamagedImages, HostileFilesAreRefusedBeforeTheDecoderWorksOnThem) {
     const std::vector<HostileRow> rows = {
         // A Huffman table with more than 256 codes: stb_image 2.27 writes past its table.
@@ -172,14 +188,15 @@ TEST_F(DamagedImages, HostileFilesAreRefusedBeforeTheDecoderWorksOnThem) {
     };
     for (const HostileRow& row : rows) {
         const std::string path = write(row.name, row.bytes());
-        const auto started = std::chrono::steady_clock::now();
+        const long peakBefore = startMemoryPeak();
+        ASSERT_GT(peakBefore, 0) << "no VmHWM in /proc/self/status";
         ovo::platform::Image image;
         EXPECT_FALSE(ovo::platform::loadImageFile(path, image)) << row.name;
         EXPECT_FALSE(ovo::platform::decodeWithStb(path, image)) << row.name;
         for (const char* type : {"image/png", "image/jpeg", "image/tiff", "image/gif", "image/tga", "image/bmp"}) {
             EXPECT_FALSE(ovo::platform::fileHoldsImageOfType(path, type)) << row.name << " as " << type;
         }
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 5.0) << row.name;
+        EXPECT_LT(peakResidentKiB() - peakBefore, 64 * 1024) << row.name << ": KiB of memory filled beyond the peak before";
     }
 }
 

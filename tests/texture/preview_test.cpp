@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <stb_image_resize.h>
+#include "row_names.h"
 
 using namespace test_images;
 
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewSizeRow{300, 200, 4, ".jpg", true, 128, 85},
                       PreviewSizeRow{1000, 2, 3, ".png", true, 128, 1},  // the short side keeps one pixel
                       PreviewSizeRow{300, 200, 3, ".gif", false, 0, 0},
-                      PreviewSizeRow{300, 200, 3, ".tga", true, 0, 0}));
+                      PreviewSizeRow{300, 200, 3, ".tga", true, 0, 0}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + " " + std::to_string(info.param.channels) + " channels to " + info.param.destination); });
 
 TEST_F(Previews, KeepTheColoursOfTheImage) {
     writePng(at("flat.png"), uniform(400, 300, {12, 200, 77, 255}));

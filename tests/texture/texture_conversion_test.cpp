@@ -3,6 +3,7 @@
 #include "test_images.h"
 
 #include <functional>
+#include "row_names.h"
 
 using namespace test_images;
 using ovo::gltf::ExistingDestination;
@@ -39,7 +40,7 @@ TEST(ImageMimeType, LooksTheExtensionUpExactly) {
         {u"a.bmp", u"image/bmp"},   {u"a.PNG", u"image/jpeg"},  {u"a.gif", u"image/jpeg"},
         {u"noextension", u"image/jpeg"},
     };
-    for (const auto& [path, type] : rows) EXPECT_TRUE(ovo::gltf::getImageMimeTypeW(path) == type);
+    for (const auto& [path, type] : rows) EXPECT_EQ(ovo::gltf::getImageMimeTypeW(path), type);
 }
 
 TEST(EncoderClsid, ExistsForTheFourWrittenFormatsOnly) {
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionRow{"a.bmp", 3, "a.tif", true, true, 3, true},
         ConversionRow{"a.png", 4, "a.tiff", true, true, 4, true},
         ConversionRow{"a.bmp", 3, "a.jpg", true, true, 3, false},
-        ConversionRow{"a.tif", 3, "a.tga", false, false, 0, false}));  // no encoder for image/tga
+        ConversionRow{"a.tif", 3, "a.tga", false, false, 0, false}),
+    [](const auto& info) { return tarnwick_test::placedRowName(info.index, info.param.source + " " + std::to_string(info.param.channels) + " channels to " + info.param.destination); });  // no encoder for image/tga
 
 TEST_F(TextureFiles, GifSourcesDecodeToTheirPaletteColours) {
     const std::uint8_t palette[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 250, 250}};
@@ -326,7 +328,8 @@ TEST_F(TextureFiles, CutOffGifsGiveFalse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BadSources,
-                         ::testing::Values("missing", "empty", "truncated", "corrupt", "absurd-size", "directory"));
+                         ::testing::Values("missing", "empty", "truncated", "corrupt", "absurd-size", "directory"),
+    [](const auto& info) { return tarnwick_test::rowName(info.param); });
 
 TEST_F(TextureFiles, UnwritableDestinationsGiveFalseAndKeepTheSource) {
     writePng(at("a.png"), pattern(300, 40, 3));
