@@ -1,6 +1,7 @@
 #include "platform/stb_image_codec.h"
 
 #include "platform/image_checks.h"
+#include "platform/jpeg_huffman_tables.h"
 
 #include <limits>
 #include <memory>
@@ -46,6 +47,10 @@ bool decodeWithStb(const std::string& path, Image& image) {
     const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
     int width = 0, height = 0, channels = 0;
     if (!read || !stbImageSound(bytes, width, height)) return false;
+    if (imageFormatOf(bytes.data(), bytes.size()) == ImageFormat::Jpeg &&
+        !jpegScansUseDefinedHuffmanTables(bytes.data(), bytes.size())) {
+        return false;
+    }
     std::unique_ptr<unsigned char, StbPixelsFree> pixels(
         stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 0));
     if (!pixels || !isSupportedImageSize(width, height) || channels < 1 || channels > 4) return false;
