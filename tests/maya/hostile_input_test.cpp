@@ -222,8 +222,9 @@ TEST_P(HostileInput, EndsWithItsLineAndTouchesNothingOutsideTheOutput)
         EXPECT_NE(lines[0].find(row.line), std::string::npos) << lines[0];
         EXPECT_LT(lines[0].size(), 400u) << "a line, not the input";
     }
-    // No memory filled for data the file does not hold (the claimed TIFF alone would be a GiB).
-    EXPECT_LT(children.ru_maxrss, 512L * 1024) << "KiB at the command's peak";
+    // No memory filled for data the file does not hold: the claimed TIFF's raster alone is
+    // 256 MiB, while any of these exports needs less than 100 MiB, also with the sanitizers.
+    EXPECT_LT(children.ru_maxrss, 192L * 1024) << "KiB at the command's peak";
 
     // Nothing outside the output folder was made or changed.
     std::map<std::string, std::string> after = snapshot(f.root);
