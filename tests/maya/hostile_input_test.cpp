@@ -477,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(
                        writeAll(scene, texturedScene("wood.png", "1e39"));  // beyond every float
                        return scene;
                    },
-                   false, 1, "Error: Not a finite number in the minimum or maximum of the POSITION of mesh \"quadShape\"",
+                   false, 1, "Error: Not a finite number in position 0 of mesh \"quadShape\"",
                    -1, ""},
         HostileRow{"failed_draco_gltf_export_with_previews_into_a_new_folder", "gltf", "make_preload_texture=1;",
                    [](const Folders& f) {
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                        writeAll(scene, texturedScene("wood.png", "1e39"));
                        return scene;
                    },
-                   false, 1, "Error: Not a finite number in the minimum or maximum of the POSITION of mesh \"quadShape\"",
+                   false, 1, "Error: Not a finite number in position 0 of mesh \"quadShape\"",
                    -1, ""},
         // Odd temporary folders: the binary kinds work in a folder made there and leave nothing in it.
         HostileRow{"temporary_folder_is_a_file", "vrm", "",
