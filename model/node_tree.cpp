@@ -129,11 +129,18 @@ void collectNodesPostOrder(std::vector<std::shared_ptr<Node>>& out, const std::s
     out.push_back(node);
 }
 
-std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes) {
+namespace {
+
+std::shared_ptr<Node> makeTreeRoot() {
     auto root = std::make_shared<Node>();
     root->getTransform()->reset();
     root->setVisibility(true);
+    return root;
+}
 
+// Each node named after its path's last component, ancestors (fewer components) before their
+// descendants; stable, so that of several nodes with one path the first listed comes first.
+std::vector<NodePathEntry> sortedPathEntries(const std::vector<std::shared_ptr<Node>>& nodes) {
     std::vector<NodePathEntry> entries;
     entries.reserve(nodes.size());
     for (const auto& node : nodes) {
@@ -144,8 +151,15 @@ std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& no
         node->setName(entry.parts.back());
         entries.push_back(std::move(entry));
     }
-    // Stable, so that of several nodes with one path the first listed wins.
     std::stable_sort(entries.begin(), entries.end(), nodePathLess);
+    return entries;
+}
+
+}  // namespace
+
+std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes) {
+    auto root = makeTreeRoot();
+    const std::vector<NodePathEntry> entries = sortedPathEntries(nodes);
     NodeTreeInserter inserter;
     for (const auto& entry : entries) inserter.insert(root, entry.parts, entry.node);
 
@@ -154,21 +168,9 @@ std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& no
 }
 
 std::shared_ptr<Node> buildNodeTreeUnderListedAncestors(const std::vector<std::shared_ptr<Node>>& nodes) {
-    auto root = std::make_shared<Node>();
-    root->getTransform()->reset();
-    root->setVisibility(true);
-
-    std::vector<NodePathEntry> entries;
-    entries.reserve(nodes.size());
-    for (const auto& node : nodes) {
-        NodePathEntry entry{node, splitString(node->getPath(), "|")};
-        if (entry.parts.empty()) continue;
-        node->setName(entry.parts.back());
-        entries.push_back(std::move(entry));
-    }
-    // Ancestors (fewer components) come before their descendants, and of several nodes with one
-    // path the first listed is kept.
-    std::stable_sort(entries.begin(), entries.end(), nodePathLess);
+    auto root = makeTreeRoot();
+    // Of several nodes with one path the first listed is kept.
+    const std::vector<NodePathEntry> entries = sortedPathEntries(nodes);
     std::map<std::vector<std::string>, std::shared_ptr<Node>> placed;
     for (const auto& entry : entries) {
         if (placed.count(entry.parts)) continue;
