@@ -3,6 +3,8 @@
 #include "node_types.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace host {
 
@@ -225,6 +227,21 @@ void addStandardAttributes(Node& n)
         n.addAttribute("output", AttributeType::Double, "", false, 0.0, true);
     }
     // "network": a plain node; tests add the attributes they need.
+}
+
+std::shared_ptr<const AttributeTable> standardAttributeTable(Node& node)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const AttributeTable>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& table = tables[node.type()];
+    if (!table) {
+        // Built on the node itself rather than on a stand-alone one, which would take an object
+        // serial and shift every later node's.
+        addStandardAttributes(node);
+        table = node.attributeTable();
+    }
+    return table;
 }
 
 } // namespace host

@@ -96,19 +96,40 @@ Object::Object() : serial_(nextSerial.fetch_add(1) & 0x7fffffffu)
         serial_ = nextSerial.fetch_add(1) & 0x7fffffffu;
 }
 
-Node::Node(std::string type, std::string name) : type_(std::move(type)), name_(std::move(name)) {}
+Node::Node(std::string type, std::string name) : type_(std::move(type)), name_(std::move(name))
+{
+    static const std::shared_ptr<const AttributeTable> empty = std::make_shared<const AttributeTable>();
+    table_ = empty;
+}
+
+void Node::shareAttributeTable(std::shared_ptr<const AttributeTable> table)
+{
+    table_ = std::move(table);
+    tableShared_ = true;
+}
+
+AttributeTable& Node::ownAttributeTable()
+{
+    if (tableShared_) {
+        table_ = std::make_shared<const AttributeTable>(*table_);
+        tableShared_ = false;
+    }
+    // Only this node holds the table now.
+    return const_cast<AttributeTable&>(*table_);
+}
 
 int Node::findAttribute(const std::string& name) const
 {
-    auto it = attributeByName_.find(name);
-    return it == attributeByName_.end() ? -1 : it->second;
+    auto it = table_->byName.find(name);
+    return it == table_->byName.end() ? -1 : it->second;
 }
 
 int Node::arrayDepth(int attribute) const
 {
+    const std::vector<AttributeInfo>& attributes = table_->attributes;
     int depth = 0;
-    for (int a = attribute; a >= 0; a = attributes_[a].parent)
-        if (attributes_[a].array)
+    for (int a = attribute; a >= 0; a = attributes[a].parent)
+        if (attributes[a].array)
             ++depth;
     return depth;
 }
@@ -116,12 +137,12 @@ int Node::arrayDepth(int attribute) const
 int Node::addAttribute(const std::string& name, AttributeType type, const std::string& parent, bool array,
                        Value defaultValue, bool computed)
 {
-    if (name.empty() || attributeByName_.count(name))
+    if (name.empty() || table_->byName.count(name))
         throw SceneError("node \"" + name_ + "\": attribute \"" + name + "\" already exists");
     int parentIndex = -1;
     if (!parent.empty()) {
         parentIndex = findAttribute(parent);
-        if (parentIndex < 0 || attributes_[parentIndex].type != AttributeType::Compound)
+        if (parentIndex < 0 || table_->attributes[parentIndex].type != AttributeType::Compound)
             throw SceneError("node \"" + name_ + "\": \"" + parent + "\" is not a compound attribute");
     }
     if (!std::holds_alternative<std::monostate>(defaultValue) && !valueFits(type, defaultValue))
@@ -132,12 +153,13 @@ int Node::addAttribute(const std::string& name, AttributeType type, const std::s
     info.parent = parentIndex;
     info.array = array;
     info.computed = computed;
-    const int index = static_cast<int>(attributes_.size());
-    attributes_.push_back(info);
-    defaults_.push_back(std::move(defaultValue));
-    attributeByName_[name] = index;
+    AttributeTable& table = ownAttributeTable();
+    const int index = static_cast<int>(table.attributes.size());
+    table.attributes.push_back(info);
+    table.defaults.push_back(std::move(defaultValue));
+    table.byName[name] = index;
     if (parentIndex >= 0)
-        attributes_[parentIndex].children.push_back(index);
+        table.attributes[parentIndex].children.push_back(index);
     return index;
 }
 
@@ -181,7 +203,7 @@ NodePtr Scene::createNode(const std::string& type, const std::string& name, cons
 
     auto node = std::make_shared<Node>(type, name);
     node->dag_ = dag;
-    addStandardAttributes(*node);
+    node->shareAttributeTable(standardAttributeTable(*node));
     if (dag) {
         node->parent_ = dagParent;
         dagParent->children_.push_back(node);

@@ -172,6 +172,57 @@ TEST_F(DbScene, ConnectionCycleEvaluatesToNothingInsteadOfOverflowing)
     EXPECT_TRUE(std::holds_alternative<std::monostate>(v));
 }
 
+namespace {
+std::vector<std::string> attributeNames(const host::Node& node)
+{
+    std::vector<std::string> names;
+    for (const host::AttributeInfo& a : node.attributes())
+        names.push_back(a.name);
+    return names;
+}
+} // namespace
+
+// Nodes of one type start from the same attributes; one that gets an attribute of its own keeps it
+// to itself, after the standard ones, and neither the others nor nodes made later see it.
+TEST_F(DbScene, AnAttributeAddedToOneNodeStaysOnThatNode)
+{
+    auto before = host::createTransform("before");
+    auto rigged = host::createTransform("rigged");
+    const std::vector<std::string> standard = attributeNames(*rigged);
+    rigged->addAttribute("blink", host::AttributeType::Double, "", false, 0.25);
+    rigged->addAttribute("tint", host::AttributeType::Compound);
+    rigged->addAttribute("tintR", host::AttributeType::Double, "tint", false, 0.5);
+    auto after = host::createTransform("after");
+    host::setAttr("before.translateX", 3.0);
+    host::setAttr("rigged.translateX", 4.0);
+    host::setAttr("rigged.blink", 0.75);
+
+    std::vector<std::string> extended = standard;
+    extended.insert(extended.end(), {"blink", "tint", "tintR"});
+    EXPECT_EQ(attributeNames(*rigged), extended);
+    EXPECT_EQ(attributeNames(*before), standard);
+    EXPECT_EQ(attributeNames(*after), standard);
+    for (const auto& other : {before, after}) {
+        EXPECT_EQ(other->findAttribute("blink"), -1);
+        EXPECT_EQ(other->findAttribute("tint"), -1);
+        EXPECT_EQ(other->findAttribute("translateX"), rigged->findAttribute("translateX"));
+    }
+    const int tint = rigged->findAttribute("tint");
+    ASSERT_GE(tint, 0);
+    EXPECT_EQ(rigged->attributes()[tint].children, (std::vector<int>{rigged->findAttribute("tintR")}));
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("rigged.blink"), 0.75);
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("rigged.tintR"), 0.5);
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("before.translateX"), 3.0);
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("rigged.translateX"), 4.0);
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("after.translateX"), 0.0);
+    EXPECT_THROW(host::setAttr("after.blink", 1.0), host::SceneError);
+    // The same name again is refused on the node that has it, and still free on another.
+    EXPECT_THROW(rigged->addAttribute("blink", host::AttributeType::Double), host::SceneError);
+    EXPECT_NO_THROW(after->addAttribute("blink", host::AttributeType::Double, "", false, 0.1));
+    EXPECT_DOUBLE_EQ(host::getAttrNumber("after.blink"), 0.1);
+    EXPECT_EQ(before->findAttribute("blink"), -1);
+}
+
 TEST_F(DbScene, ElementIndicesCountValuesAndConnectionsBelowAnElement)
 {
     host::createNode("skinCluster", "skinCluster1");

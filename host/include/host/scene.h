@@ -136,6 +136,15 @@ struct PlugKey {
     bool operator==(const PlugKey& o) const { return attribute == o.attribute && indices == o.indices; }
 };
 
+// A node's attributes: their descriptions, defaults and index by name. The nodes of one type share
+// one table (a scene of thousands of meshes would otherwise hold thousands of identical copies); a
+// node that adds an attribute of its own gets a copy first.
+struct AttributeTable {
+    std::vector<AttributeInfo> attributes;
+    std::vector<Value> defaults;
+    std::map<std::string, int> byName;
+};
+
 class Node : public Object, public std::enable_shared_from_this<Node> {
 public:
     Node(std::string type, std::string name);
@@ -145,14 +154,16 @@ public:
     bool isDag() const { return dag_; }
 
     // Attributes
-    const std::vector<AttributeInfo>& attributes() const { return attributes_; }
+    const std::vector<AttributeInfo>& attributes() const { return table_->attributes; }
     int findAttribute(const std::string& name) const;  // -1 when absent
     // Number of array attributes from the top-level attribute down to `attribute`, itself included.
     int arrayDepth(int attribute) const;
     // Adds an attribute; `parent` is the name of an existing compound or empty. Throws on a duplicate name.
     int addAttribute(const std::string& name, AttributeType type, const std::string& parent = "", bool array = false,
                      Value defaultValue = {}, bool computed = false);
-    const Value& defaultValue(int attribute) const { return defaults_[attribute]; }
+    const Value& defaultValue(int attribute) const { return table_->defaults[attribute]; }
+    // The table the attributes are kept in (shared with other nodes until this one adds one).
+    const std::shared_ptr<const AttributeTable>& attributeTable() const { return table_; }
 
     // Stored values, by plug; leaf plugs only.
     const std::map<PlugKey, Value>& values() const { return values_; }
@@ -176,9 +187,12 @@ private:
     std::string type_;
     std::string name_;
     bool dag_ = false;
-    std::vector<AttributeInfo> attributes_;
-    std::vector<Value> defaults_;
-    std::map<std::string, int> attributeByName_;
+    // Adopts a table other nodes hold too; the first addAttribute copies it.
+    void shareAttributeTable(std::shared_ptr<const AttributeTable> table);
+    // The table, made this node's own if it is shared.
+    AttributeTable& ownAttributeTable();
+    std::shared_ptr<const AttributeTable> table_;
+    bool tableShared_ = true;
     std::map<PlugKey, Value> values_;
     Node* parent_ = nullptr;
     std::vector<NodePtr> children_;
