@@ -26,19 +26,12 @@
 #include "image_bytes.h"
 #include "platform/imaging.h"
 #include "test_folder.h"
+#include "text_file.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwick_test;
 
 namespace {
-
-std::string readAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeAll(const fs::path& file, const std::string& bytes)
 {
@@ -59,7 +52,7 @@ std::string pngBytes(const fs::path& scratch, int width, int height, int channel
             EXPECT_TRUE(ovo::platform::saveImageFile(image, scratch.string(), encoder.clsid));
         }
     }
-    const std::string bytes = readAll(scratch);
+    const std::string bytes = readFile(scratch);
     fs::remove(scratch);
     return bytes;
 }
@@ -131,7 +124,7 @@ std::map<std::string, WrittenImage> imagesByMaterial(const fs::path& document)
     if (container) {
         std::uint32_t binLength = 0;
         EXPECT_TRUE(readContainer(document, json, binLength)) << document;
-        const std::string whole = readAll(document);
+        const std::string whole = readFile(document);
         std::uint32_t jsonLength = 0;
         for (int i = 3; i >= 0; --i) jsonLength = (jsonLength << 8) | static_cast<unsigned char>(whole[12 + i]);
         bin = whole.substr(20 + jsonLength + 8, binLength);
@@ -157,7 +150,7 @@ std::map<std::string, WrittenImage> imagesByMaterial(const fs::path& document)
             written.mimeType = image.get("mimeType").to_str();
         } else {
             written.uri = readerPath(image.get("uri").to_str());
-            written.bytes = readAll(document.parent_path() / written.uri);
+            written.bytes = readFile(document.parent_path() / written.uri);
             if (image.contains("extensions"))
                 written.previewUri = readerPath(image.get("extensions").get("MVL_preloadUri").get("uri").to_str());
         }
@@ -278,7 +271,7 @@ TEST_F(GoodTextures, CopiesKeepEveryWholeImageLabelledByItsContent)
         {"skin.psd", [&](const fs::path&) { return psdFile(5, 4, 3, rgb); }, "image/vnd.adobe.photoshop"},
         {"maps/wood", [](const fs::path& scratch) { return pngBytes(scratch, 9, 9, 3, 2); }, "image/png"},
         {"cloth.jpg",
-         [](const fs::path&) { return readAll(fs::path(TARNWICK_SOURCE_DIR) / "tests/texture/data/arithmetic-coded.jpg"); },
+         [](const fs::path&) { return readFile(fs::path(TARNWICK_SOURCE_DIR) / "tests/texture/data/arithmetic-coded.jpg"); },
          "image/jpeg"},
         {"tiles.bmp", [&](const fs::path&) { return runLengthBmp(8, indices, palette); }, "image/bmp"},
         {"tiles4.bmp", [&](const fs::path&) { return runLengthBmp(4, indices, palette); }, "image/bmp"},
@@ -334,7 +327,7 @@ TEST_F(GoodTextures, RunLengthBmpTexturesConvert)
                     ASSERT_TRUE(ovo::platform::saveImageFile(reference, (folder / "reference.jpg").string(), encoder.clsid));
                 }
             }
-            EXPECT_TRUE(images["paint0"].bytes == readAll(folder / "reference.jpg")) << "not what the encoder makes of the pixels";
+            EXPECT_TRUE(images["paint0"].bytes == readFile(folder / "reference.jpg")) << "not what the encoder makes of the pixels";
         }
     }
 }
@@ -365,7 +358,7 @@ TEST_F(GoodTextures, PreviewsNeverTakeAnotherTexturesName)
             const bool isFirst = orders[order][quad].file == "a/wood_s0.png";
             EXPECT_TRUE(written.bytes == (isFirst ? first : second)) << written.uri << " does not hold its own texture";
             ASSERT_FALSE(written.previewUri.empty()) << written.uri;
-            const ovo::platform::Image preview = decode(folder / "back.img", readAll(document.parent_path() / written.previewUri));
+            const ovo::platform::Image preview = decode(folder / "back.img", readFile(document.parent_path() / written.previewUri));
             EXPECT_EQ(preview.width, 128) << written.previewUri;
             files.insert(written.uri);
             files.insert(written.previewUri);
