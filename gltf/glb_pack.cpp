@@ -2,6 +2,7 @@
 #include <vector>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "gltf/file_directory.h"
 #include "gltf/glb.h"
+#include "gltf/json_text.h"
 #include "gltf/uri_text.h"
 #include "platform/imaging.h"
 
@@ -162,7 +164,7 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     buffer["byteLength"] = makeCount(offset);
 
     picojson::value document(std::move(root));
-    const std::string json = document.serialize();
+    const std::string json = jsonText(document, JsonLayout::compact);
     root = std::move(document.get<picojson::object>());
 
     const std::uint64_t jsonLength = roundUpTo4(json.size());
@@ -189,11 +191,26 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     return static_cast<bool>(out);
 }
 
-bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath) {
-    std::ifstream in(gltfPath);
+namespace {
+
+// The whole file, read in large blocks (the document of a scene of many meshes is tens of MB).
+bool readText(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad() || nestsTooDeep(text)) return false;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) text.reserve(static_cast<size_t>(size));
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        text.append(block.data(), static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
+}  // namespace
+
+bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath) {
+    std::string text;
+    if (!readText(gltfPath, text) || nestsTooDeep(text)) return false;
     picojson::value document;
     try {
         // The parser throws on a number too large for a double (1e999) instead of reporting it.

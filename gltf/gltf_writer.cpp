@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "gltf/json_text.h"
 #include "gltf/object_register.h"
 #include "gltf/vrm_extension.h"
 #include "gltf/write_error.h"
@@ -67,17 +68,6 @@ void setFrame(picojson::object& document, const ovo::Options& options, const Wri
     if (settings.vrm) used.emplace_back("VRM");
     if (!used.empty()) document["extensionsUsed"] = picojson::value(std::move(used));
     if (!required.empty()) document["extensionsRequired"] = picojson::value(std::move(required));
-}
-
-// The document text with the line breaks of a text file on the host's platform (CR LF).
-std::string toTextFileLines(const std::string& text) {
-    std::string lines;
-    lines.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') lines += '\r';
-        lines += c;
-    }
-    return lines;
 }
 
 // One output file written under a temporary name in its own folder. Nothing at the output name
@@ -160,7 +150,8 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
     // Both files are written whole under temporary names first and only then moved into place,
     // the buffer before the document that names it: a failed or interrupted write leaves the
     // earlier pair as it was.
-    const std::string text = toTextFileLines(document.serialize(prettify));
+    // With the line breaks of a text file on the host's platform (CR LF).
+    const std::string text = jsonText(document, prettify ? JsonLayout::indentedCrLf : JsonLayout::compact);
     OutputFile gltfFile{path, nullptr};
     if (!gltfFile.write({{text.data(), text.size()}})) {
         reportGltfFailure(gltfFile);

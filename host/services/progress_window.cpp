@@ -36,9 +36,11 @@ std::ostream* display()
 {
     ProgressService& s = service();
     if (s.forcedDisplay) return s.forcedDisplay;
-    if (isatty(STDERR_FILENO)) return &std::cerr;
-    if (isatty(STDOUT_FILENO)) return &std::cout;
-    return nullptr;
+    // Asked once: a step of an export of thousands of meshes would otherwise ask the terminal twice.
+    static std::ostream* const terminal = isatty(STDERR_FILENO)   ? &std::cerr
+                                          : isatty(STDOUT_FILENO) ? &std::cout
+                                                                  : nullptr;
+    return terminal;
 }
 
 void draw()
