@@ -78,7 +78,7 @@ struct OutputFile {
     std::unique_ptr<ovo::platform::StagedFile> staged;
     int errorNumber = 0;
 
-    bool write(const std::vector<std::pair<const void*, size_t>>& blocks) {
+    bool open() {
         // A folder at the output name could not be replaced; finding it now keeps the other file
         // of the pair from being moved into place alone.
         struct stat status;
@@ -87,12 +87,23 @@ struct OutputFile {
             return false;
         }
         staged = std::make_unique<ovo::platform::StagedFile>(path);
-        bool written = staged->ok();
+        if (staged->ok()) return true;
+        errorNumber = staged->errorNumber();
+        return false;
+    }
+
+    bool append(const void* bytes, size_t size) {
+        if (size == 0 || staged->write(bytes, size)) return true;
+        errorNumber = staged->errorNumber();
+        return false;
+    }
+
+    bool write(const std::vector<std::pair<const void*, size_t>>& blocks) {
+        if (!open()) return false;
         for (const auto& [bytes, size] : blocks) {
-            if (written && size > 0) written = staged->write(bytes, size);
+            if (!append(bytes, size)) return false;
         }
-        if (!written) errorNumber = staged->errorNumber();
-        return written;
+        return true;
     }
 
     bool commit() {
@@ -150,10 +161,12 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
     // Both files are written whole under temporary names first and only then moved into place,
     // the buffer before the document that names it: a failed or interrupted write leaves the
     // earlier pair as it was.
-    // With the line breaks of a text file on the host's platform (CR LF).
-    const std::string text = jsonText(document, prettify ? JsonLayout::indentedCrLf : JsonLayout::compact);
+    // The text has the line breaks of a text file on the host's platform (CR LF), and goes to the
+    // file piece by piece as it is made.
     OutputFile gltfFile{path, nullptr};
-    if (!gltfFile.write({{text.data(), text.size()}})) {
+    const JsonLayout layout = prettify ? JsonLayout::indentedCrLf : JsonLayout::compact;
+    if (!gltfFile.open() ||
+        !writeJsonText(document, layout, [&](const char* text, size_t size) { return gltfFile.append(text, size); })) {
         reportGltfFailure(gltfFile);
         return false;
     }

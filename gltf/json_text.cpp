@@ -10,9 +10,21 @@ namespace {
 
 class JsonTextWriter {
 public:
-    JsonTextWriter(std::string& out, JsonLayout layout)
-        : out_(out), indented_(layout != JsonLayout::compact), lineEnd_(layout == JsonLayout::indentedCrLf ? "\r\n" : "\n")
+    JsonTextWriter(std::string& out, JsonLayout layout, const JsonTextSink* sink)
+        : out_(out),
+          indented_(layout != JsonLayout::compact),
+          lineEnd_(layout == JsonLayout::indentedCrLf ? "\r\n" : "\n"),
+          sink_(sink)
     {
+        if (sink_) out_.reserve(kPiece + kPiece / 8);
+    }
+
+    // Hands what is held to the sink; true without one.
+    bool flush() {
+        if (!sink_ || out_.empty() || refused_) return !refused_;
+        refused_ = !(*sink_)(out_.data(), out_.size());
+        out_.clear();
+        return !refused_;
     }
 
     // Depth 0 is the document itself, which ends with a line end when indented.
@@ -24,6 +36,7 @@ public:
             out_ += '[';
             for (size_t i = 0; i < elements.size(); ++i) {
                 if (i > 0) out_ += ',';
+                if (sink_ && out_.size() >= kPiece && !flush()) return;
                 newLine(depth + 1);
                 value(elements[i], depth + 1);
             }
@@ -36,6 +49,7 @@ public:
             for (const auto& [key, member] : members) {
                 if (!first) out_ += ',';
                 first = false;
+                if (sink_ && out_.size() >= kPiece && !flush()) return;
                 newLine(depth + 1);
                 string(key);
                 out_ += ':';
@@ -106,17 +120,28 @@ private:
         out_ += '"';
     }
 
+    static constexpr size_t kPiece = size_t{1} << 20;
+
     std::string& out_;
     const bool indented_;
     const char* const lineEnd_;
+    const JsonTextSink* const sink_;
+    bool refused_ = false;
 };
 
 }  // namespace
 
 std::string jsonText(const picojson::value& value, JsonLayout layout) {
     std::string text;
-    JsonTextWriter(text, layout).value(value, 0);
+    JsonTextWriter(text, layout, nullptr).value(value, 0);
     return text;
+}
+
+bool writeJsonText(const picojson::value& value, JsonLayout layout, const JsonTextSink& sink) {
+    std::string piece;
+    JsonTextWriter writer(piece, layout, &sink);
+    writer.value(value, 0);
+    return writer.flush();
 }
 
 }  // namespace ovo::gltf

@@ -147,3 +147,48 @@ TEST(JsonText, NestingAndEmptyContainersAreLaidOutAsPicojsonLaysThemOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document of a few MB, as a scene of thousands of meshes gives: many small objects.
+picojson::value manyAccessors(int count) {
+    picojson::array accessors;
+    for (int i = 0; i < count; ++i) {
+        picojson::object accessor;
+        accessor["bufferView"] = picojson::value(static_cast<double>(i));
+        accessor["count"] = picojson::value(static_cast<double>(i % 97 + 1));
+        accessor["max"] = picojson::value(picojson::array{picojson::value(i * 0.1), picojson::value(1.0 / (i + 1))});
+        accessor["type"] = picojson::value("VEC2");
+        accessors.emplace_back(std::move(accessor));
+    }
+    picojson::object document;
+    document["accessors"] = picojson::value(std::move(accessors));
+    return picojson::value(std::move(document));
+}
+
+TEST(JsonText, PiecesHandedToASinkMakeTheWholeTextInOrder) {
+    const picojson::value document = manyAccessors(40000);
+    for (JsonLayout layout : {JsonLayout::compact, JsonLayout::indentedCrLf}) {
+        std::string joined;
+        int pieces = 0;
+        ASSERT_TRUE(ovo::gltf::writeJsonText(document, layout, [&](const char* text, std::size_t size) {
+            joined.append(text, size);
+            ++pieces;
+            return true;
+        }));
+        EXPECT_EQ(joined, picojsonText(document, layout));
+        EXPECT_GT(pieces, 1) << "a text of " << joined.size() << " bytes came in one piece";
+    }
+}
+
+TEST(JsonText, ASinkThatRefusesAPieceStopsTheWriting) {
+    const picojson::value document = manyAccessors(40000);
+    int pieces = 0;
+    EXPECT_FALSE(ovo::gltf::writeJsonText(document, JsonLayout::compact, [&](const char*, std::size_t) {
+        ++pieces;
+        return false;
+    }));
+    EXPECT_EQ(pieces, 1);
+}
+
+}  // namespace
