@@ -24,6 +24,10 @@ using ChunkFileList = std::vector<ChunkFile>;
 // glbPath once it could be created; the caller decides what to do with it.
 bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath);
 
+// convertGltfToGlb for a .gltf whose document is still in memory as it was written (`document`
+// is edited in place): the same container, without reading tens of MB back and parsing them.
+bool convertGltfDocumentToGlb(picojson::value& document, const std::string& gltfPath, const std::string& glbPath);
+
 // Embeds the buffer file and the readable image files of `root` (edited in place) and writes the
 // container to `out`. `directory` is the .gltf's folder, ending with its separator (or empty);
 // the document's uris are appended to it as plain text. Each embedded image's "mimeType" is the

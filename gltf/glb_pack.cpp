@@ -218,8 +218,11 @@ bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath) {
     } catch (const std::exception&) {
         return false;
     }
-    if (!document.is<picojson::object>()) return false;
+    return convertGltfDocumentToGlb(document, gltfPath, glbPath);
+}
 
+bool convertGltfDocumentToGlb(picojson::value& document, const std::string& gltfPath, const std::string& glbPath) {
+    if (!document.is<picojson::object>()) return false;
     std::ofstream out(glbPath, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     const bool written = writeGlb(document.get<picojson::object>(), out, getFileDirectory(gltfPath));

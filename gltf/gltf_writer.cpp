@@ -146,7 +146,7 @@ private:
 };
 
 bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root, const ovo::Options& options,
-                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify) {
+                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify, picojson::value* written) {
     const WriterSettings settings = readSettings(options);
     const std::string dir = getDirectoryPart(path);
 
@@ -194,21 +194,22 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
         reportGltfFailure(gltfFile);
         return false;
     }
+    if (written) *written = std::move(document);
     return true;
 }
 
 }  // namespace
 
 bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-               const std::shared_ptr<ovo::Options>& options) {
-    return writeGltfFiles(path, root, options, true);
+               const std::shared_ptr<ovo::Options>& options, picojson::value* written) {
+    return writeGltfFiles(path, root, options, true, written);
 }
 
 bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-                    const std::shared_ptr<ovo::Options>& options, bool prettify) {
+                    const std::shared_ptr<ovo::Options>& options, bool prettify, picojson::value* written) {
     try {
         const ovo::Options noOptions;
-        return writeFiles(path, root, options ? *options : noOptions, options, prettify);
+        return writeFiles(path, root, options ? *options : noOptions, options, prettify, written);
     } catch (const WriteError& e) {
         std::cerr << "Error: " << e.what() << std::endl;
     } catch (const std::bad_alloc&) {

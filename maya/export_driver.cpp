@@ -106,7 +106,7 @@ std::vector<NodePtr> flattenPostOrder(const std::vector<NodePtr>& nodes)
 }  // namespace
 
 bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath,
-                   std::string* reason)
+                   std::string* reason, picojson::value* document)
 {
     // The packer creates its output before it has read anything and leaves it behind, empty or cut
     // short, when it fails. It therefore writes into the working folder, under a name no texture
@@ -116,7 +116,10 @@ bool packContainer(const std::string& gltfPath, const std::string& workingFolder
     if (packedPath.empty()) return false;
     // The packer makes the file anew, so that it gets the usual permissions, not the reserved name's.
     ovo::platform::deleteFile(packedPath);
-    if (!ovo::gltf::convertGltfToGlb(gltfPath, packedPath)) return false;
+    const bool packed = document && !document->is<picojson::null>()
+                            ? ovo::gltf::convertGltfDocumentToGlb(*document, gltfPath, packedPath)
+                            : ovo::gltf::convertGltfToGlb(gltfPath, packedPath);
+    if (!packed) return false;
     std::error_code error;
     std::filesystem::rename(packedPath, containerPath, error);
     if (!error) return true;
@@ -547,6 +550,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
 
     const std::string stem = getFileNameWithoutExtension(outputPath);
     const std::string gltfPath = workingFolder + "/" + stem + ".gltf";
+    picojson::value writtenDocument;
     if (on.onefile) {
         numberMaterials(materials, nodes);
 
@@ -565,7 +569,9 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
             for (const auto& animation : createAnimations(root)) root->addAnimation(animation);
         }
         root->setPath(gltfPath);
-        if (!ovo::gltf::writeGltf(gltfPath, root, options)) return folderGuard.finish(MStatus::kFailure);
+        // A container is packed from the document as it is still in memory.
+        if (!ovo::gltf::writeGltf(gltfPath, root, options, on.glb || on.vrm ? &writtenDocument : nullptr))
+            return folderGuard.finish(MStatus::kFailure);
         folderGuard.keepWrittenDocument();
     } else {
         for (const PartDocument& document : partDocuments) {
@@ -589,7 +595,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     if (on.glb || on.vrm) {
         const std::string containerPath = getPathWithoutExtension(outputPath) + (on.vrm ? ".vrm" : ".glb");
         std::string reason;
-        if (!packContainer(gltfPath, workingFolder, containerPath, &reason)) {
+        if (!packContainer(gltfPath, workingFolder, containerPath, &reason, &writtenDocument)) {
             std::cerr << "Error: Couldn't write the output file : " << containerPath
                       << (reason.empty() ? std::string() : ": " + reason) << "\n";
             status = MStatus::kFailure;

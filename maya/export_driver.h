@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <picojson.h>
+
 #include "maya/material_cache.h"
 
 struct TextureFileTable;
@@ -34,6 +36,7 @@ std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std
 // working folder and moved into place once complete, so a failed packing leaves the output path as
 // it was. True when the container is at the output path.
 // reason (when given) receives the system's error text when the container could not be put at
-// the output path.
+// the output path. document (when given and not null) is the written document as it is in memory,
+// taken instead of reading the .gltf back.
 bool packContainer(const std::string& gltfPath, const std::string& workingFolder, const std::string& containerPath,
-                   std::string* reason = nullptr);
+                   std::string* reason = nullptr, picojson::value* document = nullptr);

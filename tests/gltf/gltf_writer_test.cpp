@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "gltf/glb.h"
 #include "gltf/gltf_writer.h"
 #include "gltf/object_register.h"
 #include "vertex_weight_maps.h"
@@ -472,6 +473,46 @@ TEST(WriteGltf, SameSceneTwiceGivesIdenticalFiles) {
     b.replace(at, 5, "a.bin");
     EXPECT_EQ(a, b);
     EXPECT_EQ(writer_test::readFile(folder.path() / "a.bin"), writer_test::readFile(folder.path() / "b.bin"));
+}
+
+// The export packs its container from the document it has just written, as it is in memory; the
+// container must be the one the packer makes from the .gltf read back.
+TEST(WriteGltf, TheDocumentKeptInMemoryPacksAsTheFileReadBack) {
+    auto morphed = oneMeshScene(false);
+    auto morph = std::make_shared<ovo::MorphTargets>();
+    auto target = std::make_shared<ovo::MorphTarget>();
+    target->positions = morphed->getChildren()[0]->getMesh()->positions;
+    target->positions[0].x += 0.1f;
+    morph->targets.push_back(target);
+    morph->weights.push_back(1.0f / 3.0f);
+    morph->names.push_back("smile / frown \"wide\"");
+    morphed->getChildren()[0]->getMesh()->morphTargets = morph;
+    const struct {
+        const char* name;
+        std::shared_ptr<ovo::Node> root;
+    } rows[] = {{"one mesh", oneMeshScene()}, {"skinned and animated", skinnedAnimatedScene()}, {"morphed", morphed}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const std::string gltf = folder.file("scene.gltf");
+        picojson::value kept;
+        ASSERT_TRUE(writeGltf(gltf, row.root, options(), &kept));
+        ASSERT_TRUE(kept.is<picojson::object>());
+        ASSERT_TRUE(convertGltfToGlb(gltf, folder.file("read-back.glb")));
+        ASSERT_TRUE(convertGltfDocumentToGlb(kept, gltf, folder.file("kept.glb")));
+        const std::string readBack = writer_test::readFile(folder.path() / "read-back.glb");
+        EXPECT_GT(readBack.size(), 100u);
+        EXPECT_EQ(writer_test::readFile(folder.path() / "kept.glb"), readBack);
+    }
+}
+
+TEST(WriteGltf, AFailedWriteKeepsNoDocument) {
+    TempFolder folder;
+    picojson::value kept;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(writeGltf((folder.path() / "no" / "such" / "scene.gltf").string(), oneMeshScene(), options(), &kept));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(kept.is<picojson::null>());
 }
 
 TEST(WriteGltf, PrettyTextWithCrLfLineBreaksOrCompact) {
