@@ -340,7 +340,10 @@ struct MeshSlot {
     std::unique_ptr<MeshExportStep> step;
     std::string messages;  // what its reading wrote, while it was read ahead of its turn
     std::exception_ptr readError;
-    ovo::platform::SharedTask prepared;
+    size_t batch = 0;  // the batch of preparations it was read into
+    // Its preparation, done with those of the other meshes of its batch.
+    std::shared_ptr<ovo::platform::SharedTask> prepared;
+    std::exception_ptr prepareError;
 };
 
 // Diverts the standard error stream into a text while it lives.
@@ -367,11 +370,17 @@ private:
 // their turn, and their preparation runs on the pool while the loop goes on. What the loop
 // shows - progress, messages, the order of the nodes - is the same as with one thread. With one
 // thread (or one mesh) nothing is read ahead and no thread is started.
+// Meshes read ahead go to the pool in batches of consecutive meshes: a mesh of a few dozen faces
+// costs less to prepare than waking a thread for it, so small ones are handed over together, and
+// a large one makes a batch of its own. At most as many batches as there are threads are ahead.
 class MeshReadAhead {
 public:
     // The face corners that may wait or be prepared ahead of the loop's turn at most (about
     // half a million quads): a mesh is read ahead only while those before it stay below this.
     static constexpr size_t kCornersAheadBudget = 2'000'000;
+    // A batch is handed to the pool once it holds this many corners or meshes.
+    static constexpr size_t kBatchCorners = 16'384;
+    static constexpr size_t kBatchMeshes = 32;
 
     MeshReadAhead(TextureFileTable& textureFiles, MaterialCache& materials, const MString& workingFolder,
                   bool invisibleNodes, const std::vector<MDagPath>& paths, std::vector<MeshSlot>& slots)
@@ -397,13 +406,17 @@ public:
         std::cerr << slots_[i].messages;
         slots_[i].messages.clear();
         if (slots_[i].readError) std::rethrow_exception(slots_[i].readError);
+        if (!pool_) return;
         size_t cornersAhead = 0;
-        for (size_t j = i + 1; j < slots_.size() && j <= i + ahead_; ++j) {
+        for (size_t j = i + 1; j < slots_.size(); ++j) {
             if (slots_[j - 1].readError) break;  // the loop ends at that turn
             if (!slots_[j].read) {
                 // Large meshes are not prepared side by side beyond the budget: their preparations'
                 // memory would add up.
                 if (cornersAhead >= kCornersAheadBudget) break;
+                // The batches ahead of the turn, counting the one this mesh would join.
+                const size_t firstBatch = slots_[i + 1].read ? slots_[i + 1].batch : openBatch_;
+                if (openBatch_ - firstBatch + 1 > ahead_) break;
                 readSlot(j, true);
             }
             if (slots_[j].step) cornersAhead += slots_[j].step->cornerCount();
@@ -413,8 +426,14 @@ public:
     MStatus finish(size_t i, std::vector<NodePtr>& nodes, std::vector<PartDocument>* documents)
     {
         MeshSlot& slot = slots_[i];
+        // The turn has reached the batch still being gathered: it goes as it is.
+        if (!slot.prepared && !openSlots_.empty() && openSlots_.front() <= i) closeOpenBatch();
         // A preparation no thread has begun yet is done here rather than waited for.
-        if (slot.prepared.valid()) slot.prepared.finish();
+        if (slot.prepared) {
+            slot.prepared->finish();
+            slot.prepared.reset();
+        }
+        if (slot.prepareError) std::rethrow_exception(slot.prepareError);
         const MStatus status = slot.step->finish(nodes, documents);
         slot.step.reset();
         return status;
@@ -436,10 +455,34 @@ private:
             slot.readError = std::current_exception();
             return;
         }
-        if (pool_ && slot.step->needsPreparation()) {
-            MeshExportStep* step = slot.step.get();
-            slot.prepared = ovo::platform::SharedTask(pool_.get(), [step] { step->prepare(); });
+        slot.batch = openBatch_;
+        if (pool_ && aheadOfTurn && slot.step->needsPreparation()) {
+            openSlots_.push_back(j);
+            openCorners_ += slot.step->cornerCount();
+            if (openCorners_ >= kBatchCorners || openSlots_.size() >= kBatchMeshes) closeOpenBatch();
         }
+    }
+
+    // Hands the batch being gathered to the pool; the next mesh starts a new one.
+    void closeOpenBatch()
+    {
+        if (openSlots_.empty()) return;
+        std::vector<MeshSlot*> batch;
+        for (size_t j : openSlots_) batch.push_back(&slots_[j]);
+        // Each mesh keeps its own failure, given at its own turn as when it was prepared alone.
+        auto task = std::make_shared<ovo::platform::SharedTask>(pool_.get(), [batch] {
+            for (MeshSlot* slot : batch) {
+                try {
+                    slot->step->prepare();
+                } catch (...) {
+                    slot->prepareError = std::current_exception();
+                }
+            }
+        });
+        for (MeshSlot* slot : batch) slot->prepared = task;
+        openSlots_.clear();
+        openCorners_ = 0;
+        ++openBatch_;
     }
 
     TextureFileTable& textureFiles_;
@@ -450,6 +493,10 @@ private:
     std::vector<MeshSlot>& slots_;
     size_t ahead_ = 0;
     std::unique_ptr<ovo::platform::WorkPool> pool_;
+    // The batch being gathered: its number, its meshes (by turn) and their corners.
+    size_t openBatch_ = 0;
+    std::vector<size_t> openSlots_;
+    size_t openCorners_ = 0;
 };
 
 }  // namespace

@@ -62,7 +62,8 @@ std::vector<int> facesFrom(int first, int count)
 // The avatar (a skinned body, a face with blend shapes, textures) and, beside it, what real scenes
 // bring: meshes split over two or three materials, a second skeleton, a morph-targeted mesh, a
 // texture whose file is missing, a split mesh whose part names meet a node of the scene, two
-// shapes under one transform, a hidden mesh and meshes whose file names clash in the per-mesh mode.
+// shapes under one transform, a hidden mesh, meshes whose file names clash in the per-mesh mode and
+// scores of small props around a large grid.
 void buildManyMeshScene()
 {
     std::string error;
@@ -86,6 +87,18 @@ void buildManyMeshScene()
         if (k % 4 == 0) continue;  // the default material
         host::assignShadingGroup(shape, k % 2 ? red : blue, facesFrom(0, faces / 2));
         host::assignShadingGroup(shape, k % 3 ? green : ghost, facesFrom(faces / 2, faces - faces / 2));
+    }
+
+    // A scattering of small meshes, as a set dressed with props has, with a large grid among them:
+    // many meshes are prepared together, a large one on its own.
+    const host::NodePtr gravel = host::createTransform("gravel");
+    for (int k = 0; k < 70; ++k) {
+        const std::string name = "pebble" + std::to_string(k);
+        const host::NodePtr transform = host::createTransform(name, gravel);
+        host::setAttr(name + ".translate", host::Double3{2.0 * (k % 10), -5.0, 2.0 * (k / 10)});
+        const host::NodePtr shape = host::createMesh(name + "Shape", transform, k % 3 ? cubeGeometry(0.5) : grid(2, 1.0, 0.1 * k));
+        if (k % 5 == 1) host::assignShadingGroup(shape, red);
+        if (k == 40) host::createMesh("meadowShape", host::createTransform("meadow", gravel), grid(70, 40.0, 0.7));
     }
 
     // A box in three materials beside a real node box_1: its parts become box_2, box_3, box_4.
@@ -255,7 +268,7 @@ TEST_F(SideBySideExportTest, TheManyMeshSceneReachesTheDocumentWhole)
     for (const picojson::value& node : document.get("nodes").get<picojson::array>())
         if (node.contains("name")) names.insert(node.get("name").get<std::string>());
     for (const char* name : {"box_1", "box_2", "box_3", "box_4", "tail", "blob", "pairLeftShape", "pairRightShape",
-                             "tile0", "tile5_1", "tile5_2", "Body_1", "Face"})
+                             "tile0", "tile5_1", "tile5_2", "Body_1", "Face", "pebble0", "pebble69", "meadow"})
         EXPECT_EQ(names.count(name), 1u) << name;
     EXPECT_EQ(names.count("hidden"), 0u);
     EXPECT_GE(document.get("meshes").get<picojson::array>().size(), 30u);
