@@ -48,7 +48,7 @@ void startOnceMoreWithHugePageHeap(char** argv)
     std::vector<char*> again;
     for (const std::string& word : words) again.push_back(const_cast<char*>(word.c_str()));
     again.push_back(nullptr);
-    if (::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1) != 0) return;
+    if (::setenv("GLIBC_TUNABLES", kHeapTunables, 1) != 0) return;
     ::execv("/proc/self/exe", again.data());
     // The command could not start again: it runs on as it is, the tunable unused.
 }
