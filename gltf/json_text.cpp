@@ -84,12 +84,18 @@ private:
         char text[32];
         double whole;
         // The two forms picojson prints: "%.f" for whole numbers a double holds exactly, "%.17g"
-        // otherwise. to_chars with a precision gives what printf gives for the same conversion.
-        const std::to_chars_result end =
-            std::fabs(n) < 9007199254740992.0 && std::modf(n, &whole) == 0
-                ? std::to_chars(text, text + sizeof text, n, std::chars_format::fixed, 0)
-                : std::to_chars(text, text + sizeof text, n, std::chars_format::general, 17);
-        out_.append(text, end.ptr);
+        // otherwise. to_chars with a precision gives what printf gives for the same conversion; a
+        // whole number (most of a document: indices, counts, offsets) is written as the integer
+        // it is, which is the same text, found faster. Only negative zero keeps its sign that way.
+        if (std::fabs(n) < 9007199254740992.0 && std::modf(n, &whole) == 0) {
+            if (n == 0 && std::signbit(n)) {
+                out_ += "-0";
+                return;
+            }
+            out_.append(text, std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(n)).ptr);
+            return;
+        }
+        out_.append(text, std::to_chars(text, text + sizeof text, n, std::chars_format::general, 17).ptr);
     }
 
     void string(const std::string& s) {

@@ -97,6 +97,8 @@ TEST(JsonText, RandomNumbersOfEveryMagnitudeAreWrittenAsPicojsonWritesThem) {
         if (i % 4 == 1) n = static_cast<double>(static_cast<float>(n));          // float data
         if (i % 4 == 2) n = std::ldexp(static_cast<double>(random() % 100000), -static_cast<int>(random() % 40));
         if (i % 4 == 3) n = std::round(n / 1e290);                               // whole numbers
+        if (i % 8 == 7)  // whole numbers around the 2^53 limit of "%.f"
+            n = static_cast<double>(static_cast<std::int64_t>(bits % (std::uint64_t{1} << 55)) - (std::int64_t{1} << 54));
         if (!std::isfinite(n)) continue;
         const picojson::value value(n);
         ASSERT_EQ(jsonText(value, JsonLayout::compact), value.serialize()) << "case " << i << ", bits " << std::hex << bits;
