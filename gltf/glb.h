@@ -29,7 +29,7 @@ bool convertGltfToGlb(const std::string& gltfPath, const std::string& glbPath);
 bool convertGltfDocumentToGlb(picojson::value& document, const std::string& gltfPath, const std::string& glbPath);
 
 // Embeds the buffer file and the readable image files of `root` (edited in place) and writes the
-// container to `out`. `directory` is the .gltf's folder, ending with its separator (or empty);
+// container to `out`, which must be able to go back to fill in the header once the rest is written. `directory` is the .gltf's folder, ending with its separator (or empty);
 // the document's uris are appended to it as plain text. Each embedded image's "mimeType" is the
 // type its content announces, or, for content of no known type, getImageMimeType of its path.
 bool writeGlb(picojson::object& root, std::ostream& out, const std::string& directory);

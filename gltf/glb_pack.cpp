@@ -163,30 +163,46 @@ bool writeGlb(picojson::object& root, std::ostream& out, const std::string& dire
     }
     buffer["byteLength"] = makeCount(offset);
 
-    picojson::value document(std::move(root));
-    const std::string json = jsonText(document, JsonLayout::compact);
-    root = std::move(document.get<picojson::object>());
-
-    const std::uint64_t jsonLength = roundUpTo4(json.size());
     const std::uint64_t binTotal = getTotalChunkSize(files);
     const std::uint64_t binLength = roundUpTo4(binTotal);
-    const std::uint64_t totalLength = kHeaderAndChunkHeaders + jsonLength + binLength;
     // Every length and offset of the container is a 32-bit field; a larger file would be corrupt.
-    if (totalLength > std::numeric_limits<std::uint32_t>::max()) return false;
+    // What the files alone exceed is refused before anything is written.
+    constexpr std::uint64_t kMaxLength = std::numeric_limits<std::uint32_t>::max();
+    if (kHeaderAndChunkHeaders + binLength > kMaxLength) return false;
 
-    writeUint32(out, kMagic);
-    writeUint32(out, kVersion);
-    writeUint32(out, static_cast<std::uint32_t>(totalLength));
-    writeUint32(out, static_cast<std::uint32_t>(jsonLength));
-    writeUint32(out, kJsonChunkType);
-    out.write(json.data(), static_cast<std::streamsize>(json.size()));
-    writeFill(out, ' ', jsonLength - json.size());
+    // The JSON text (tens of MB for a scene of thousands of meshes) goes out piece by piece as it
+    // is made; the header's lengths are filled in once it is known how long it was.
+    const std::ostream::pos_type start = out.tellp();
+    if (start == std::ostream::pos_type(-1)) return false;
+    for (int field = 0; field < 5; ++field) writeUint32(out, 0);
+    std::uint64_t jsonSize = 0;
+    picojson::value document(std::move(root));
+    const bool textWritten = writeJsonText(document, JsonLayout::compact, [&](const char* text, std::size_t size) {
+        out.write(text, static_cast<std::streamsize>(size));
+        jsonSize += size;
+        return static_cast<bool>(out);
+    });
+    root = std::move(document.get<picojson::object>());
+    if (!textWritten) return false;
+    const std::uint64_t jsonLength = roundUpTo4(jsonSize);
+    const std::uint64_t totalLength = kHeaderAndChunkHeaders + jsonLength + binLength;
+    if (totalLength > kMaxLength) return false;
+    writeFill(out, ' ', jsonLength - jsonSize);
+
     writeUint32(out, static_cast<std::uint32_t>(binLength));
     writeUint32(out, kBinChunkType);
     for (const auto& file : files) {
         if (!copyFileBytes(out, file)) return false;
     }
     writeFill(out, '\0', binLength - binTotal);
+
+    out.seekp(start);
+    writeUint32(out, kMagic);
+    writeUint32(out, kVersion);
+    writeUint32(out, static_cast<std::uint32_t>(totalLength));
+    writeUint32(out, static_cast<std::uint32_t>(jsonLength));
+    writeUint32(out, kJsonChunkType);
+    out.seekp(0, std::ios::end);
     out.flush();
     return static_cast<bool>(out);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -145,8 +146,9 @@ private:
     int descriptor_ = -1;
 };
 
+// With `kept`, the document is moved there instead of being written: only the .bin is written.
 bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root, const ovo::Options& options,
-                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify, picojson::value* written) {
+                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify, picojson::value* kept) {
     const WriterSettings settings = readSettings(options);
     const std::string dir = getDirectoryPart(path);
 
@@ -165,15 +167,16 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
     // file piece by piece as it is made.
     OutputFile gltfFile{path, nullptr};
     const JsonLayout layout = prettify ? JsonLayout::indentedCrLf : JsonLayout::compact;
-    if (!gltfFile.open() ||
-        !writeJsonText(document, layout, [&](const char* text, size_t size) { return gltfFile.append(text, size); })) {
+    if (!kept && (!gltfFile.open() || !writeJsonText(document, layout, [&](const char* text, size_t size) {
+                      return gltfFile.append(text, size);
+                  }))) {
         reportGltfFailure(gltfFile);
         return false;
     }
 
     if (reg.buffers.empty()) {
         // Nothing in the scene produced data: the document is still written, but the call fails.
-        if (!gltfFile.commit()) reportGltfFailure(gltfFile);
+        if (!kept && !gltfFile.commit()) reportGltfFailure(gltfFile);
         return false;
     }
 
@@ -190,26 +193,21 @@ bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
         reportBinFailure(binFile);
         return false;
     }
+    if (kept) {
+        *kept = std::move(document);
+        return true;
+    }
     if (!gltfFile.commit()) {
         reportGltfFailure(gltfFile);
         return false;
     }
-    if (written) *written = std::move(document);
     return true;
 }
 
-}  // namespace
-
-bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-               const std::shared_ptr<ovo::Options>& options, picojson::value* written) {
-    return writeGltfFiles(path, root, options, true, written);
-}
-
-bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-                    const std::shared_ptr<ovo::Options>& options, bool prettify, picojson::value* written) {
+// The one place the writer's failures become their line on the standard error stream.
+bool reportingFailures(const std::string& path, const std::function<bool()>& write) {
     try {
-        const ovo::Options noOptions;
-        return writeFiles(path, root, options ? *options : noOptions, options, prettify, written);
+        return write();
     } catch (const WriteError& e) {
         std::cerr << "Error: " << e.what() << std::endl;
     } catch (const std::bad_alloc&) {
@@ -220,6 +218,29 @@ bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& r
         std::cerr << "Error: Couldn't write " << path << ": " << e.what() << std::endl;
     }
     return false;
+}
+
+}  // namespace
+
+bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+               const std::shared_ptr<ovo::Options>& options) {
+    return writeGltfFiles(path, root, options, true);
+}
+
+bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+                    const std::shared_ptr<ovo::Options>& options, bool prettify) {
+    return reportingFailures(path, [&] {
+        const ovo::Options noOptions;
+        return writeFiles(path, root, options ? *options : noOptions, options, prettify, nullptr);
+    });
+}
+
+bool writeGltfForContainer(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+                           const std::shared_ptr<ovo::Options>& options, picojson::value& document) {
+    return reportingFailures(path, [&] {
+        const ovo::Options noOptions;
+        return writeFiles(path, root, options ? *options : noOptions, options, true, &document);
+    });
 }
 
 }  // namespace ovo::gltf

@@ -18,14 +18,20 @@ class ObjectRegister;
 
 // writeGltfFiles with pretty-printing.
 bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-               const std::shared_ptr<ovo::Options>& options, picojson::value* written = nullptr);
+               const std::shared_ptr<ovo::Options>& options);
 
 // True only when both the document and its .bin file were written. Scene data that cannot be
 // written (a number that is not finite, a joint or animation target outside the tree, ...) gives
 // one line on the standard error stream, false, and no file. Never throws.
-// With `written`, the document of a successful write is moved there, for a packer to take as it is.
 bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-                    const std::shared_ptr<ovo::Options>& options, bool prettify, picojson::value* written = nullptr);
+                    const std::shared_ptr<ovo::Options>& options, bool prettify);
+
+// writeGltf for a container packed from the document in memory: the .bin is written, and the
+// document the .gltf at `path` would hold is moved into `document` instead of being written out
+// (a container's working folder is removed once it is packed, so the text would only be read
+// back). The same failures, each with its line.
+bool writeGltfForContainer(const std::string& path, const std::shared_ptr<ovo::Node>& root,
+                           const std::shared_ptr<ovo::Options>& options, picojson::value& document);
 
 // Builds the writer records into reg and fills the document's sections (all but "asset" and the
 // extension lists). On scene data that cannot be written it prints one line and returns false.

@@ -616,9 +616,11 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
             for (const auto& animation : createAnimations(root)) root->addAnimation(animation);
         }
         root->setPath(gltfPath);
-        // A container is packed from the document as it is still in memory.
-        if (!ovo::gltf::writeGltf(gltfPath, root, options, on.glb || on.vrm ? &writtenDocument : nullptr))
-            return folderGuard.finish(MStatus::kFailure);
+        // A container is packed from the document as it is in memory, beside the .bin and the
+        // textures in the working folder.
+        const bool written = on.glb || on.vrm ? ovo::gltf::writeGltfForContainer(gltfPath, root, options, writtenDocument)
+                                              : ovo::gltf::writeGltf(gltfPath, root, options);
+        if (!written) return folderGuard.finish(MStatus::kFailure);
         folderGuard.keepWrittenDocument();
     } else {
         for (const PartDocument& document : partDocuments) {

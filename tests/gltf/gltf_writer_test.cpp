@@ -475,8 +475,8 @@ TEST(WriteGltf, SameSceneTwiceGivesIdenticalFiles) {
     EXPECT_EQ(writer_test::readFile(folder.path() / "a.bin"), writer_test::readFile(folder.path() / "b.bin"));
 }
 
-// The export packs its container from the document it has just written, as it is in memory; the
-// container must be the one the packer makes from the .gltf read back.
+// The export packs its container from the document as it is in memory, beside the .bin it wrote;
+// the container must be the one the packer makes from the written .gltf read back.
 TEST(WriteGltf, TheDocumentKeptInMemoryPacksAsTheFileReadBack) {
     auto morphed = oneMeshScene(false);
     auto morph = std::make_shared<ovo::MorphTargets>();
@@ -493,26 +493,31 @@ TEST(WriteGltf, TheDocumentKeptInMemoryPacksAsTheFileReadBack) {
     } rows[] = {{"one mesh", oneMeshScene()}, {"skinned and animated", skinnedAnimatedScene()}, {"morphed", morphed}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TempFolder folder;
-        const std::string gltf = folder.file("scene.gltf");
-        picojson::value kept;
-        ASSERT_TRUE(writeGltf(gltf, row.root, options(), &kept));
-        ASSERT_TRUE(kept.is<picojson::object>());
-        ASSERT_TRUE(convertGltfToGlb(gltf, folder.file("read-back.glb")));
-        ASSERT_TRUE(convertGltfDocumentToGlb(kept, gltf, folder.file("kept.glb")));
-        const std::string readBack = writer_test::readFile(folder.path() / "read-back.glb");
+        TempFolder written;
+        TempFolder kept;
+        ASSERT_TRUE(writeGltf(written.file("scene.gltf"), row.root, options()));
+        picojson::value document;
+        ASSERT_TRUE(writeGltfForContainer(kept.file("scene.gltf"), row.root, options(), document));
+        ASSERT_TRUE(document.is<picojson::object>());
+        // Only the buffer file is written for the container; the document text would only be read back.
+        EXPECT_FALSE(fs::exists(kept.path() / "scene.gltf"));
+        EXPECT_EQ(writer_test::readFile(kept.path() / "scene.bin"), writer_test::readFile(written.path() / "scene.bin"));
+        ASSERT_TRUE(convertGltfToGlb(written.file("scene.gltf"), written.file("scene.glb")));
+        ASSERT_TRUE(convertGltfDocumentToGlb(document, kept.file("scene.gltf"), kept.file("scene.glb")));
+        const std::string readBack = writer_test::readFile(written.path() / "scene.glb");
         EXPECT_GT(readBack.size(), 100u);
-        EXPECT_EQ(writer_test::readFile(folder.path() / "kept.glb"), readBack);
+        EXPECT_EQ(writer_test::readFile(kept.path() / "scene.glb"), readBack);
     }
 }
 
-TEST(WriteGltf, AFailedWriteKeepsNoDocument) {
+TEST(WriteGltf, AFailedWriteForAContainerKeepsNoDocument) {
     TempFolder folder;
     picojson::value kept;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeGltf((folder.path() / "no" / "such" / "scene.gltf").string(), oneMeshScene(), options(), &kept));
-    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(writeGltfForContainer((folder.path() / "no" / "such" / "scene.gltf").string(), oneMeshScene(), options(), kept));
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(kept.is<picojson::null>());
+    EXPECT_NE(errors.find("Couldn't write bin outputfile"), std::string::npos) << errors;
 }
 
 TEST(WriteGltf, PrettyTextWithCrLfLineBreaksOrCompact) {
