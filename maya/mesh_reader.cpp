@@ -314,7 +314,16 @@ std::vector<MDagPath> getDagPathsOfPrefixes(const std::string& fullPathName)
 
 std::vector<MDagPath> getAncestorDagPaths(const MDagPath& path)
 {
-    return getDagPathsOfPrefixes(path.fullPathName().asChar());
+    // The paths getDagPathsOfPrefixes gives for the full path name, taken from the path itself
+    // rather than by looking each leading part of the name up in the scene: a node has one path
+    // in this host (no instancing), so the path of each leading part is the path cut there.
+    std::vector<MDagPath> paths(path.length());
+    MDagPath prefix(path);
+    for (size_t k = paths.size(); k > 0; --k) {
+        paths[k - 1] = prefix;
+        prefix.pop();
+    }
+    return paths;
 }
 
 bool isDagVisible(const MDagPath& path)

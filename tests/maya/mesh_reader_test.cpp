@@ -173,7 +173,14 @@ TEST_F(TransformSpaces, PrefixPathsNameEveryAncestorThenTheNode)
     EXPECT_STREQ(paths[0].fullPathName().asChar(), "|group1");
     EXPECT_STREQ(paths[1].fullPathName().asChar(), "|group1|pCube1");
     EXPECT_STREQ(paths[2].fullPathName().asChar(), "|group1|pCube1|pCubeShape1");
-    EXPECT_EQ(getAncestorDagPaths(dagPath("pCubeShape1")).size(), 3u);
+    // The ancestors of a path are the same paths, each one equal to the one named by its prefix.
+    const auto ancestors = getAncestorDagPaths(dagPath("pCubeShape1"));
+    ASSERT_EQ(ancestors.size(), 3u);
+    for (size_t i = 0; i < ancestors.size(); ++i) {
+        EXPECT_TRUE(ancestors[i] == paths[i]) << i;
+        EXPECT_STREQ(ancestors[i].fullPathName().asChar(), paths[i].fullPathName().asChar());
+    }
+    EXPECT_TRUE(getAncestorDagPaths(MDagPath()).empty());
 }
 
 TEST_F(TransformSpaces, VisibilityIsOffForHiddenNodesAndIntermediateObjects)
