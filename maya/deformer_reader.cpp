@@ -92,10 +92,12 @@ bool findFirstOutputPath(const MFnSkinCluster& cluster, MDagPath& outputPath)
     return cluster.getPathAtIndex(index, outputPath) == MStatus::kSuccess;
 }
 
-void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, const MDagPath& outputPath,
-                       const std::vector<std::string>& influenceNames, ovo::SkinWeight& skinWeight)
+// Gives the builder every weight of the mesh's vertices. The rows read here are let go before the
+// table is made from them: with hundreds of influences they are as large as the table.
+void readWeightRows(const MFnSkinCluster& cluster, const MDagPath& meshPath, const MDagPath& outputPath,
+                    const std::vector<std::string>& influenceNames, size_t vertexCount,
+                    ovo::VertexWeights::Builder& builder)
 {
-    ovo::VertexWeights::Builder builder(skinWeight.vertexWeights.size());
     // One call gives the rows of every vertex of the output shape (a row of influenceCount weights
     // per vertex), the same rows one call per vertex gives, without finding the influences again for
     // each vertex; a vertex of the mesh beyond those rows is asked for on its own.
@@ -103,6 +105,8 @@ void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, 
     unsigned int allCount = 0;
     const bool haveAll = cluster.getWeights(outputPath, MObject::kNullObj, allWeights, allCount) == MStatus::kSuccess;
     const unsigned int rows = haveAll && allCount > 0 ? allWeights.length() / allCount : 0;
+    builder.reserve(static_cast<size_t>(std::min(rows, static_cast<unsigned int>(vertexCount))) *
+                    std::min(allCount, static_cast<unsigned int>(influenceNames.size())));
     for (MItGeometry geometry(meshPath); !geometry.isDone(); geometry.next()) {
         MDoubleArray weights;
         unsigned int influenceCount = 0;
@@ -118,12 +122,19 @@ void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, 
         }
         // The iterator walks the shape the mesh was read from, so a vertex beyond the mesh's
         // positions would mean the shape changed under us; such a vertex has no run to go into.
-        if (vertex < 0 || static_cast<size_t>(vertex) >= skinWeight.vertexWeights.size()) continue;
+        if (vertex < 0 || static_cast<size_t>(vertex) >= vertexCount) continue;
         const unsigned int count =
             std::min({influenceCount, weights.length(), static_cast<unsigned int>(influenceNames.size())});
         for (unsigned int j = 0; j < count; ++j)
             builder.set(static_cast<size_t>(vertex), influenceNames[j], static_cast<float>(weights[j]));
     }
+}
+
+void readVertexWeights(const MFnSkinCluster& cluster, const MDagPath& meshPath, const MDagPath& outputPath,
+                       const std::vector<std::string>& influenceNames, ovo::SkinWeight& skinWeight)
+{
+    ovo::VertexWeights::Builder builder(skinWeight.vertexWeights.size());
+    readWeightRows(cluster, meshPath, outputPath, influenceNames, skinWeight.vertexWeights.size(), builder);
     skinWeight.vertexWeights = builder.build();
 }
 

@@ -42,6 +42,9 @@ public:
         explicit Builder(std::size_t vertexCount) : vertexCount_(vertexCount) {}
         // A vertex at or beyond the count given to the builder has no place and is ignored.
         void set(std::size_t vertex, const std::string& name, float weight);
+        // Room for this many set() calls, so that collecting millions of weights does not copy them
+        // over and over as the list grows.
+        void reserve(std::size_t weights) { pending_.reserve(weights); }
         VertexWeights build();
 
     private:
