@@ -27,6 +27,7 @@
 #include "platform/imaging.h"
 #include "test_folder.h"
 #include "text_file.h"
+#include "uri_reading.h"
 
 namespace fs = std::filesystem;
 using namespace tarnwick_test;
@@ -97,21 +98,7 @@ struct WrittenImage {
     std::string previewUri;  // decoded
 };
 
-// What a reader makes of a relative uri: "%XX" decoded, the rest as it stands.
-std::string readerPath(const std::string& uri)
-{
-    std::string path;
-    for (size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
-            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
-    return path;
-}
+using tarnwick_test::readerPath;
 
 // The base colour image of each material by the material's name ("paint0" for the first quad's),
 // as a reader finds it.

@@ -23,6 +23,7 @@
 #include "export_fixture.h"
 #include "gltf_validator.h"
 #include "test_folder.h"
+#include "uri_reading.h"
 
 namespace {
 
@@ -123,21 +124,7 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.what; }
 
-// What a reader makes of a relative uri: "%XX" decoded, the rest as it stands.
-std::string readerPath(const std::string& uri)
-{
-    std::string path;
-    for (size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
-            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
-    return path;
-}
+using tarnwick_test::readerPath;
 
 // Only characters a uri reference may hold unescaped in a path; anything else would be read
 // as a fragment, a query, a scheme or not at all.
