@@ -36,6 +36,7 @@ unsigned int MSelectionList::length(MStatus* ReturnStatus) const
 MStatus MSelectionList::clear()
 {
     items_.clear();
+    itemsOfNode_.clear();
     return MStatus::kSuccess;
 }
 
@@ -57,14 +58,8 @@ MStatus MSelectionList::add(const MString& matchString, bool)
     }
     if (found.empty())
         return MStatus::kInvalidParameter;
-    for (const host::NodePtr& n : found) {
-        const Item item = itemFor(n);
-        bool present = false;
-        for (const Item& existing : items_)
-            present = present || sameItem(existing, item);
-        if (!present)
-            items_.push_back(item);
-    }
+    for (const host::NodePtr& n : found)
+        addOnce(itemFor(n));
     return MStatus::kSuccess;
 }
 
@@ -73,11 +68,7 @@ MStatus MSelectionList::add(const MObject& object, bool)
     auto n = host::nodeOf(object);
     if (!n)
         return MStatus::kInvalidParameter;
-    const Item item = itemFor(n);
-    for (const Item& existing : items_)
-        if (sameItem(existing, item))
-            return MStatus::kSuccess;
-    items_.push_back(item);
+    addOnce(itemFor(n));
     return MStatus::kSuccess;
 }
 
@@ -89,10 +80,7 @@ MStatus MSelectionList::add(const MDagPath& path, const MObject&, bool)
     item.node = path.node();
     item.path = path;
     item.isDag = true;
-    for (const Item& existing : items_)
-        if (sameItem(existing, item))
-            return MStatus::kSuccess;
-    items_.push_back(item);
+    addOnce(std::move(item));
     return MStatus::kSuccess;
 }
 
@@ -100,8 +88,24 @@ MStatus MSelectionList::remove(unsigned int index)
 {
     if (index >= items_.size())
         return MStatus::kInvalidParameter;
+    const auto count = itemsOfNode_.find(items_[index].node.hostObject().get());
+    if (count != itemsOfNode_.end() && --count->second == 0)
+        itemsOfNode_.erase(count);
     items_.erase(items_.begin() + index);
     return MStatus::kSuccess;
+}
+
+void MSelectionList::addOnce(Item item)
+{
+    // Only a node listed already can make the item a repeat; the others need no look at the list.
+    unsigned int& ofNode = itemsOfNode_[item.node.hostObject().get()];
+    if (ofNode > 0) {
+        for (const Item& existing : items_)
+            if (sameItem(existing, item))
+                return;
+    }
+    ++ofNode;
+    items_.push_back(std::move(item));
 }
 
 bool MSelectionList::hasItem(const MDagPath& path, const MObject&, MStatus* ReturnStatus) const

@@ -157,6 +157,35 @@ TEST_F(ApiDag, SelectionListAddsByNameAndPathAndFiltersDagNodes)
     EXPECT_TRUE(node.hasFn(MFn::kLambert));
 }
 
+// A node is listed once however it is added (by name, as a node, by its path), also after an item
+// was removed and the node added again, and the list keeps the order of first adding.
+TEST_F(ApiDag, SelectionListListsEachNodeOnceWhicheverWayItComes)
+{
+    host::createNode("lambert", "lambert1");
+    MDagPath b;
+    MDagPath::getAPathTo(MObject(host::node("|a|b")), b);
+    MSelectionList list;
+    EXPECT_TRUE(list.add("|a|b"));
+    EXPECT_TRUE(list.add(MObject(host::node("|a|b"))));
+    EXPECT_TRUE(list.add(b));
+    EXPECT_TRUE(list.add("lambert1"));
+    EXPECT_TRUE(list.add(MObject(host::node("lambert1"))));
+    EXPECT_TRUE(list.add("|a"));
+    EXPECT_EQ(list.length(), 3u);
+    EXPECT_TRUE(list.remove(0));
+    EXPECT_TRUE(list.add(b));
+    EXPECT_TRUE(list.add("|a|b"));
+    MStringArray names;
+    list.getSelectionStrings(names);
+    ASSERT_EQ(names.length(), 3u);
+    EXPECT_STREQ(names[0].asChar(), "lambert1");
+    EXPECT_STREQ(names[1].asChar(), "a");
+    EXPECT_STREQ(names[2].asChar(), "a|b");
+    EXPECT_TRUE(list.clear());
+    EXPECT_TRUE(list.add("|a|b"));
+    EXPECT_EQ(list.length(), 1u);
+}
+
 TEST_F(ApiDag, SelectionPatternMatchesNames)
 {
     MSelectionList list;

@@ -5,6 +5,7 @@
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
 
+#include <unordered_map>
 #include <vector>
 
 class MPlug;
@@ -43,5 +44,11 @@ public:
     const std::vector<Item>& hostItems() const { return items_; }
 
 private:
+    // Lists the item unless an equal one is listed.
+    void addOnce(Item item);
+
     std::vector<Item> items_;
+    // How many items of each node are listed: an item of a node not listed yet is added without a
+    // walk over the list, so a selection of thousands of nodes is made in linear time.
+    std::unordered_map<const void*, unsigned int> itemsOfNode_;
 };
