@@ -9,22 +9,7 @@ import argparse
 import json
 import math
 
-
-def grid_mesh(quads_x, quads_y, phase):
-    points, uvs = [], []
-    for j in range(quads_y + 1):
-        for i in range(quads_x + 1):
-            x, z = i / quads_x * 100.0, j / quads_y * 100.0
-            points.append([round(x, 4), round(5.0 * math.sin(x * 0.1 + phase) * math.cos(z * 0.1), 4), round(z, 4)])
-            uvs.append([round(i / quads_x, 5), round(j / quads_y, 5)])
-    counts, connects = [], []
-    row = quads_x + 1
-    for j in range(quads_y):
-        for i in range(quads_x):
-            a = j * row + i
-            counts.append(4)
-            connects.extend([a, a + row, a + row + 1, a + 1])
-    return {"points": points, "faceCounts": counts, "faceConnects": connects, "uvs": uvs, "uvIds": list(connects)}
+from make_scaling_scene import grid  # the wavy grid both benchmarks use
 
 
 def positive(text):
@@ -61,7 +46,7 @@ def main():
         name = "tile%d" % k
         nodes.append({"name": name, "type": "transform", "parent": "field",
                       "attributes": {"translate": [(k % 10) * 110.0, 0, (k // 10) * 110.0]}})
-        geometry = grid_mesh(side, quads // side, k * 0.3)
+        geometry = grid(side, quads // side, phase=k * 0.3)
         nodes.append({"name": name + "Shape", "type": "mesh", "parent": name, "geometry": geometry})
         faces = len(geometry["faceCounts"])
         half = faces // 2
