@@ -20,9 +20,9 @@ inline long long residentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// The peak's growth in bytes above the resident set the child starts with; -1 when the child
-// could not be made or `work` answered false.
-inline long long childPeakGrowth(const std::function<bool()>& work) {
+// The peak's growth in bytes above the resident set the child has once `prepare` has run (in
+// the child too); -1 when the child could not be made or `work` answered false.
+inline long long childPeakGrowth(const std::function<void()>& prepare, const std::function<bool()>& work) {
     int ends[2];
     if (pipe(ends) != 0) return -1;
     const pid_t child = fork();
@@ -33,6 +33,7 @@ inline long long childPeakGrowth(const std::function<bool()>& work) {
     }
     if (child == 0) {
         close(ends[0]);
+        prepare();
         const long long before = residentBytes();
         long long growth = -1;
         if (work()) {
@@ -50,6 +51,10 @@ inline long long childPeakGrowth(const std::function<bool()>& work) {
     int status = 0;
     waitpid(child, &status, 0);
     return growth;
+}
+
+inline long long childPeakGrowth(const std::function<bool()>& work) {
+    return childPeakGrowth([] {}, work);
 }
 
 }  // namespace tarnwick_test
