@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,24 +22,37 @@ namespace {
 // any image it may describe, so a header that asks for it is damaged.
 constexpr tmsize_t kMaxTiffAllocation = tmsize_t(kMaxImagePixels) * 4;
 
-// What libtiff reported while one file was open. libjpeg reports damaged entropy-coded data
-// (a scan cut short, a bad code) as a warning and goes on with grey blocks, so its messages
-// count as decode errors once pixel data is being read.
+// What libtiff reported while one file was open. Its decoders report much damaged data as a
+// warning and go on with made-up pixels (libjpeg with grey blocks for a scan cut short, the fax
+// decoders with rows of the wrong length, PackBits with runs past the row), so a warning while
+// pixel data is read counts as a decode error. The LZW decoder's notes (old-style codes, a strip
+// without its end code) lose nothing and are let through.
 struct TiffMessages {
     bool readingPixels = false;
     bool decodeError = false;
+    std::string first;  // the first error, or the decode warning that counted as one
 };
 
-int noteTiffError(TIFF*, void* user, const char*, const char*, va_list) {
+void keepFirst(TiffMessages& messages, const char* module, const char* format, va_list arguments) {
+    if (!messages.first.empty()) return;
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, arguments);
+    messages.first = (module && *module ? std::string(module) + ": " : std::string()) + text;
+}
+
+int noteTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
-    if (messages && messages->readingPixels) messages->decodeError = true;
+    if (!messages) return 1;
+    if (messages->readingPixels) messages->decodeError = true;
+    keepFirst(*messages, module, format, arguments);
     return 1;
 }
 
-int noteTiffWarning(TIFF*, void* user, const char* module, const char*, va_list) {
+int noteTiffWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
-    if (messages && messages->readingPixels && module && std::strcmp(module, "JPEGLib") == 0) {
+    if (messages && messages->readingPixels && !(module && std::strncmp(module, "LZW", 3) == 0)) {
         messages->decodeError = true;
+        keepFirst(*messages, module, format, arguments);
     }
     return 1;
 }
@@ -132,6 +146,7 @@ struct OpenTiff {
     TiffHandle tiff;
     uint32_t width = 0;
     uint32_t height = 0;
+    std::string problem;  // why the file was not opened
 };
 
 OpenTiff openSoundTiff(const std::string& path) {
@@ -144,12 +159,21 @@ OpenTiff openSoundTiff(const std::string& path) {
     TiffHandle tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()));
     if (!tiff) {
         close(descriptor);
+        open.problem = "libtiff cannot read it (" + open.messages->first + ")";
         return open;
     }
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &open.width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &open.height) ||
-        !isSupportedImageSize(open.width, open.height) ||
-        !dataFitsFile(tiff.get(), fileSize, open.width, open.height)) {
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &open.height)) {
+        open.problem = "its header gives no image size";
+        return open;
+    }
+    if (!isSupportedImageSize(open.width, open.height)) {
+        open.problem = "its header declares " + std::to_string(open.width) + " x " + std::to_string(open.height) +
+                       " pixels, more than can be decoded";
+        return open;
+    }
+    if (!dataFitsFile(tiff.get(), fileSize, open.width, open.height)) {
+        open.problem = "its header declares more image data than the file holds";
         return open;
     }
     open.tiff = std::move(tiff);
@@ -318,7 +342,7 @@ void convertSamples(const SampleLayout& layout, const DecodedBlock* blocks, cons
 }
 
 bool readSamples(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& layout, const RowTarget& target,
-                 const TiffMessages& messages) {
+                 TiffMessages& messages) {
     const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
     const std::size_t rowBytes = std::size_t(width) * layout.channels();
     const int planesRead = layout.planar ? used : 1;
@@ -342,6 +366,7 @@ bool readSamples(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout
         buffers.push_back(uninitialised<uint8_t>(blockBytes));
         if (!buffers.back()) return false;
     }
+    messages.readingPixels = true;
     DecodedBlock blocks[5];
     std::size_t first[5] = {};
     for (int s = 0; s < used; ++s) {
@@ -374,7 +399,7 @@ bool readSamples(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout
 // depths) goes through its RGBA conversion, a strip or a row of tiles at a time, stopping at
 // the first error. The rows come as stored: the orientation is applied afterwards.
 bool readThroughRgba(TIFF* tiff, uint32_t width, uint32_t height, bool gray, bool alpha, const RowTarget& target,
-                     const TiffMessages& messages) {
+                     TiffMessages& messages) {
     char problem[1024] = {};
     if (!TIFFRGBAImageOK(tiff, problem)) return false;
     TIFFRGBAImage reader;
@@ -393,7 +418,7 @@ bool readThroughRgba(TIFF* tiff, uint32_t width, uint32_t height, bool gray, boo
     bandHeight = std::max<uint32_t>(1, std::min(bandHeight, height));
     auto raster = uninitialised<uint32_t>(std::uint64_t(width) * bandHeight);
     if (!raster) return false;
-    const int channels = (gray ? 1 : 3) + (alpha ? 1 : 0);
+    messages.readingPixels = true;
     for (uint32_t top = 0; top < height; top += bandHeight) {
         const uint32_t rows = std::min(bandHeight, height - top);
         reader.row_offset = static_cast<int>(top);
@@ -411,23 +436,27 @@ bool readThroughRgba(TIFF* tiff, uint32_t width, uint32_t height, bool gray, boo
             }
             if (alpha) *out++ = static_cast<uint8_t>(a);
         }
-        (void)channels;
     }
     return true;
 }
 
 // Decodes the first image into rows as stored; channels is set before the first row is asked for.
-bool decodeStoredRows(OpenTiff& open, int& channels, const std::function<RowTarget(int)>& makeTarget) {
+bool decodeStoredRows(OpenTiff& open, int& channels, const std::function<RowTarget(int)>& makeTarget,
+                      std::string* problem) {
     TIFF* tiff = open.tiff.get();
     SampleLayout layout;
     const bool direct = readsSampleForSample(tiff, layout);
     channels = layout.channels();
     const RowTarget target = makeTarget(channels);
-    open.messages->readingPixels = true;
     const bool decoded = direct ? readSamples(tiff, open.width, open.height, layout, target, *open.messages)
                                 : readThroughRgba(tiff, open.width, open.height, layout.colours == Colours::Gray,
                                                   layout.alpha != Alpha::None, target, *open.messages);
-    return decoded && !open.messages->decodeError;
+    if (decoded && !open.messages->decodeError) return true;
+    if (problem) {
+        *problem = open.messages->first.empty() ? "libtiff cannot decode its pixels"
+                                                : "libtiff stops decoding it (" + open.messages->first + ")";
+    }
+    return false;
 }
 
 // The picture as it is meant to be seen, from rows as stored: the orientation tag tells where
@@ -481,9 +510,12 @@ bool hasTiffSignature(const std::string& path) {
 
 bool tiffHeaderSound(const std::string& path) { return openSoundTiff(path).tiff != nullptr; }
 
-bool tiffDecodes(const std::string& path) {
+bool tiffDecodes(const std::string& path, std::string* problem) {
     OpenTiff open = openSoundTiff(path);
-    if (!open.tiff) return false;
+    if (!open.tiff) {
+        if (problem) *problem = open.problem;
+        return false;
+    }
     std::vector<uint8_t> band;
     int channels = 0;
     return decodeStoredRows(open, channels, [&](int c) -> RowTarget {
@@ -492,12 +524,15 @@ bool tiffDecodes(const std::string& path) {
             band.resize(rowBytes * count);
             return band.data();
         };
-    });
+    }, problem);
 }
 
-bool decodeTiff(const std::string& path, Image& image) {
+bool decodeTiff(const std::string& path, Image& image, std::string* problem) {
     OpenTiff open = openSoundTiff(path);
-    if (!open.tiff) return false;
+    if (!open.tiff) {
+        if (problem) *problem = open.problem;
+        return false;
+    }
     Image stored;
     stored.width = static_cast<int>(open.width);
     stored.height = static_cast<int>(open.height);
@@ -509,7 +544,7 @@ bool decodeTiff(const std::string& path, Image& image) {
             stored.pixels.resize(rowBytes * (std::size_t(first) + count));
             return stored.pixels.data() + rowBytes * first;
         };
-    });
+    }, problem);
     if (!decoded) return false;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(open.tiff.get(), TIFFTAG_ORIENTATION, &orientation);

@@ -16,12 +16,13 @@ bool hasTiffSignature(const std::string& path);
 // cannot read the file, reports a decode error anywhere in it (decoding stops there), or the
 // size is outside isSupportedImageSize. libtiff's own messages are kept off the error stream.
 // Memory is taken as the data decodes, so a small file that claims a huge image costs only
-// what it really holds.
-bool decodeTiff(const std::string& path, Image& image);
+// what it really holds. `problem`, when given, is set to the reason of a failure, a clause
+// such as "its header declares more image data than the file holds".
+bool decodeTiff(const std::string& path, Image& image, std::string* problem = nullptr);
 
 // True when decodeTiff would decode the file; the pixels are decoded a strip or a row of tiles
 // at a time and dropped, so that the whole image is never held.
-bool tiffDecodes(const std::string& path);
+bool tiffDecodes(const std::string& path, std::string* problem = nullptr);
 
 // The checks decodeTiff makes before it decodes: libtiff reads the header, the size is
 // supported, and the file holds the data the header describes.

@@ -1,0 +1,221 @@
+// TIFF files of the layouts artists' tools write, made at run time by ImageMagick and libtiff's
+// own tools, decoded by the imaging layer and compared pixel for pixel with ImageMagick's reading
+// of the same file (turned upright as its orientation says). Damaged files, and small files that
+// claim far more pixels than they hold, must be refused, the latter within a time and memory
+// budget.
+#include "platform/imaging.h"
+#include "platform/tiff_image_codec.h"
+
+#include "row_names.h"
+#include "run_command.h"
+#include "../texture/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+using namespace ovo::platform;
+using tarnwick_test::runCommand;
+
+namespace {
+
+// ImageMagick's own program, not a wrapper of the same name placed before it on the path.
+std::string imageMagick() {
+    return access("/usr/bin/convert", X_OK) == 0 ? "/usr/bin/convert" : "convert";
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// The source picture: colours that differ from pixel to pixel and channel to channel, and every
+// kind of alpha (opaque, half, faint, 1, clear) in each row.
+constexpr int kWidth = 37, kHeight = 23;
+
+void writeSourcePicture(const std::string& path) {
+    std::vector<char> rgba;
+    const int alphas[] = {255, 128, 64, 1, 0, 200, 33, 255, 255};
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            rgba.push_back(static_cast<char>((x * 7 + y * 3) & 0xFF));
+            rgba.push_back(static_cast<char>((y * 11) & 0xFF));
+            rgba.push_back(static_cast<char>((x * y) & 0xFF));
+            rgba.push_back(static_cast<char>(alphas[x % 9]));
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(rgba.data(), static_cast<std::streamsize>(rgba.size()));
+}
+
+// Runs a recipe in `folder` with IM (ImageMagick's convert), SRC (the source picture as its
+// input arguments) and OUT (the file to make) set. False, with the output, when it fails.
+testing::AssertionResult make(const std::string& folder, const std::string& recipe, const std::string& out) {
+    const std::string command = "cd " + quoted(folder) + " && IM=" + quoted(imageMagick()) +
+                                " SRC='-size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                                " -depth 8 rgba:source.rgba' OUT=" + quoted(out) + " sh -c " + quoted(recipe) + " 2>&1";
+    const auto [status, output] = runCommand(command);
+    if (status != 0) return testing::AssertionFailure() << recipe << " failed: " << output;
+    return testing::AssertionSuccess();
+}
+
+// ImageMagick's reading of the first image, upright, as 8-bit RGBA (read at its 16-bit precision
+// and rounded, so that no second quantisation of its own comes between).
+struct Reference {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+testing::AssertionResult readWithImageMagick(const std::string& path, Reference& reference,
+                                             const std::string& turn = "-auto-orient") {
+    const std::string input = quoted(path + "[0]") + " " + turn;
+    const auto [sizeStatus, size] = runCommand(imageMagick() + " " + input + " -format '%w %h' info:");
+    if (sizeStatus != 0 || std::sscanf(size.c_str(), "%d %d", &reference.width, &reference.height) != 2) {
+        return testing::AssertionFailure() << "ImageMagick cannot read " << path << ": " << size;
+    }
+    const auto [status, samples] = runCommand(imageMagick() + " " + input + " -depth 16 -endian LSB rgba:-");
+    const std::size_t count = std::size_t(reference.width) * reference.height * 4;
+    if (status != 0 || samples.size() != 2 * count) return testing::AssertionFailure() << "ImageMagick gave no pixels";
+    reference.rgba.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned value = std::uint8_t(samples[2 * i]) | unsigned(std::uint8_t(samples[2 * i + 1])) << 8;
+        reference.rgba[i] = static_cast<std::uint8_t>((value * 255 + 32767) / 65535);
+    }
+    return testing::AssertionSuccess();
+}
+
+// The decoded image as RGBA: gray spread to three channels, opaque where there is no alpha.
+std::vector<std::uint8_t> asRgba(const Image& image) {
+    std::vector<std::uint8_t> rgba;
+    const int c = image.channels;
+    for (std::size_t i = 0; i + c <= image.pixels.size(); i += c) {
+        const std::uint8_t* p = image.pixels.data() + i;
+        const bool gray = c <= 2, alpha = c == 2 || c == 4;
+        rgba.insert(rgba.end(), {p[0], gray ? p[0] : p[1], gray ? p[0] : p[2], alpha ? p[c - 1] : std::uint8_t(255)});
+    }
+    return rgba;
+}
+
+class TiffFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeSourcePicture(folder / "source.rgba");
+        if (access("/usr/bin/tiffcp", X_OK) != 0 && runCommand("command -v tiffcp").first != 0) {
+            FAIL() << "libtiff's tools are missing: scripts/setup installs them";
+        }
+    }
+    test_images::TempFolder folder;
+};
+
+// --- Good files: pixels as ImageMagick reads them ---------------------------------------------
+
+struct GoodRow {
+    const char* name;
+    const char* recipe;
+    int channels;   // what the decoder gives: 1 gray, 2 gray and alpha, 3 RGB, 4 RGBA
+    int tolerance;  // most files exactly; premultiplied colour is divided out at different precisions
+    // ImageMagick reads a JPEG-coded YCbCr file through libtiff's RGBA reader, which has turned
+    // it already, and then turns it again by its tag. For those the reference is the same file
+    // with its tag set to top-left, turned by these ImageMagick options.
+    const char* turnedByImageMagick = nullptr;
+};
+
+class GoodTiff : public TiffFiles, public ::testing::WithParamInterface<GoodRow> {};
+
+TEST_P(GoodTiff, DecodesAsImageMagickReadsIt) {
+    const GoodRow& row = GetParam();
+    const std::string path = folder / "file.tif";
+    ASSERT_TRUE(make(folder.path(), row.recipe, path));
+    Reference reference;
+    if (row.turnedByImageMagick) {
+        const std::string upright = folder / "upright.tif";
+        ASSERT_EQ(runCommand("cp " + quoted(path) + " " + quoted(upright) + " && tiffset -s 274 1 " + quoted(upright)).first, 0);
+        ASSERT_TRUE(readWithImageMagick(upright, reference, row.turnedByImageMagick));
+    } else {
+        ASSERT_TRUE(readWithImageMagick(path, reference));
+    }
+
+    Image image;
+    std::string problem;
+    ASSERT_TRUE(decodeTiff(path, image, &problem)) << problem;
+    ASSERT_EQ(image.width, reference.width);
+    ASSERT_EQ(image.height, reference.height);
+    EXPECT_EQ(image.channels, row.channels);
+    const std::vector<std::uint8_t> rgba = asRgba(image);
+    ASSERT_EQ(rgba.size(), reference.rgba.size());
+    int worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        const int difference = std::abs(int(rgba[i]) - int(reference.rgba[i]));
+        if (difference > worst) worst = difference, worstAt = i;
+    }
+    EXPECT_LE(worst, row.tolerance) << "pixel " << worstAt / 4 << " channel " << worstAt % 4 << ": "
+                                    << int(rgba[worstAt]) << " where ImageMagick reads " << int(reference.rgba[worstAt]);
+    // A whole, decodable file is kept by a copy.
+    EXPECT_EQ(completeImageTypeOf(path), "image/tiff");
+}
+
+const GoodRow kGoodRows[] = {
+    {"rgb strips", "$IM $SRC -alpha off $OUT", 3, 0},
+    {"rgba strips straight alpha", "$IM $SRC -define tiff:alpha=unassociated $OUT", 4, 0},
+    {"rgba strips premultiplied alpha", "$IM $SRC -define tiff:alpha=associated $OUT", 4, 1},
+    {"rgba tiles straight alpha", "$IM $SRC -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"rgba tiles premultiplied alpha", "$IM $SRC -define tiff:alpha=associated -define tiff:tile-geometry=16x16 $OUT", 4, 1},
+    {"rgba planes straight alpha", "$IM $SRC -interlace plane $OUT", 4, 0},
+    {"rgba 16 bit straight alpha", "$IM $SRC -depth 16 $OUT", 4, 0},
+    {"rgba 16 bit premultiplied alpha", "$IM $SRC -depth 16 -define tiff:alpha=associated $OUT", 4, 1},
+    {"rgba 16 bit tiles in planes", "$IM $SRC -depth 16 -interlace plane -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"rgb 16 bit", "$IM $SRC -alpha off -depth 16 $OUT", 3, 0},
+    {"gray", "$IM $SRC -alpha off -colorspace gray $OUT", 1, 0},
+    {"gray and alpha", "$IM $SRC -colorspace gray $OUT", 2, 0},
+    {"gray 16 bit tiles", "$IM $SRC -alpha off -colorspace gray -depth 16 -define tiff:tile-geometry=16x16 $OUT", 1, 0},
+    {"gray white is zero", "$IM $SRC -alpha off -colorspace gray -define tiff:photometric=min-is-white $OUT", 1, 0},
+    {"gray 4 bit", "$IM $SRC -alpha off -colorspace gray -depth 4 $OUT", 1, 0},
+    {"palette 8 bit", "$IM $SRC -alpha off -type palette $OUT", 3, 0},
+    {"palette 4 bit", "$IM $SRC -alpha off -colors 16 -type palette $OUT", 3, 0},
+    {"palette tiles", "$IM $SRC -alpha off -type palette -define tiff:tile-geometry=16x16 $OUT", 3, 0},
+    {"bilevel", "$IM $SRC -alpha off -monochrome $OUT", 1, 0},
+    {"bilevel group 4", "$IM $SRC -alpha off -monochrome -compress group4 $OUT", 1, 0},
+    {"bilevel group 3 2d", "$IM $SRC -alpha off -monochrome -compress group4 a.tif && tiffcp -c g3:2d a.tif $OUT", 1, 0},
+    {"bilevel group 4 tiles", "$IM $SRC -alpha off -monochrome -compress group4 a.tif && tiffcp -c g4 -t -w 16 -l 16 a.tif $OUT", 1, 0},
+    {"bilevel lzw", "$IM $SRC -alpha off -monochrome -compress group4 a.tif && tiffcp -c lzw a.tif $OUT", 1, 0},
+    {"cmyk", "$IM $SRC -alpha off -colorspace cmyk $OUT", 3, 0},
+    {"cmyk and alpha", "$IM $SRC -colorspace cmyk $OUT", 4, 0},
+    {"rgb lzw with predictor", "$IM $SRC -alpha off a.tif && tiffcp -c lzw:2 a.tif $OUT", 3, 0},
+    {"rgb deflate with predictor in planes", "$IM $SRC -alpha off a.tif && tiffcp -c zip:2 -p separate a.tif $OUT", 3, 0},
+    {"rgb packbits tiles", "$IM $SRC -alpha off a.tif && tiffcp -c packbits -t -w 16 -l 16 a.tif $OUT", 3, 0},
+    {"rgb zstd", "$IM $SRC -alpha off a.tif && tiffcp -c zstd a.tif $OUT", 3, 0},
+    {"rgb lzma tiles", "$IM $SRC -alpha off a.tif && tiffcp -c lzma -t -w 16 -l 16 a.tif $OUT", 3, 0},
+    {"rgb one row a strip", "$IM $SRC -alpha off a.tif && tiffcp -r 1 a.tif $OUT", 3, 0},
+    {"jpeg ycbcr strips", "$IM $SRC -alpha off -compress jpeg $OUT", 3, 0},
+    {"jpeg ycbcr tiles", "$IM $SRC -alpha off a.tif && tiffcp -c jpeg -t -w 16 -l 16 a.tif $OUT", 3, 0},
+    {"jpeg rgb", "$IM $SRC -alpha off a.tif && tiffcp -c jpeg:r a.tif $OUT", 3, 0},
+    {"jpeg gray", "$IM $SRC -alpha off -colorspace gray -compress jpeg $OUT", 1, 0},
+    // Every orientation, in strips and in tiles: rows 0 and columns 0 may be any of the edges.
+    {"strips top right", "$IM $SRC -orient TopRight $OUT", 4, 0},
+    {"strips bottom right", "$IM $SRC -orient BottomRight $OUT", 4, 0},
+    {"strips bottom left", "$IM $SRC -orient BottomLeft $OUT", 4, 0},
+    {"strips left top", "$IM $SRC -orient LeftTop $OUT", 4, 0},
+    {"strips right top", "$IM $SRC -orient RightTop $OUT", 4, 0},
+    {"strips right bottom", "$IM $SRC -orient RightBottom $OUT", 4, 0},
+    {"strips left bottom", "$IM $SRC -orient LeftBottom $OUT", 4, 0},
+    {"tiles top right", "$IM $SRC -orient TopRight -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"tiles bottom left", "$IM $SRC -orient BottomLeft -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"tiles left top", "$IM $SRC -orient LeftTop -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"tiles right top", "$IM $SRC -orient RightTop -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"tiles right bottom", "$IM $SRC -orient RightBottom -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"tiles left bottom", "$IM $SRC -orient LeftBottom -define tiff:tile-geometry=16x16 $OUT", 4, 0},
+    {"palette right top", "$IM $SRC -alpha off -type palette -orient RightTop $OUT", 3, 0},
+    {"jpeg strips bottom left", "$IM $SRC -alpha off -orient BottomLeft -compress jpeg $OUT", 3, 0, "-flip"},
+    {"jpeg tiles left bottom", "$IM $SRC -alpha off -orient LeftBottom a.tif && tiffcp -c jpeg -t -w 16 -l 16 a.tif $OUT", 3, 0,
+     "-rotate 270"},
+    {"jpeg tiles right top", "$IM $SRC -alpha off -orient RightTop a.tif && tiffcp -c jpeg -t -w 16 -l 16 a.tif $OUT", 3, 0,
+     "-rotate 90"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GoodTiff, ::testing::ValuesIn(kGoodRows), tarnwick_test::RowNameOf());
+
+}  // namespace
