@@ -147,19 +147,28 @@ struct OpenTiff {
     uint32_t width = 0;
     uint32_t height = 0;
     std::string problem;  // why the file was not opened
+    std::string path;
 };
+
+// One more handle on the file, its messages going to the same place.
+TiffHandle openTiffHandle(const std::string& path, TiffMessages* messages, std::uint64_t* fileSize = nullptr) {
+    auto options = quietOptions(messages);
+    if (!options) return nullptr;
+    const int descriptor = openRegularFileForReading(path, fileSize);
+    if (descriptor < 0) return nullptr;
+    TiffHandle tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()));
+    if (!tiff) close(descriptor);
+    return tiff;
+}
 
 OpenTiff openSoundTiff(const std::string& path) {
     OpenTiff open;
-    auto options = quietOptions(open.messages.get());
-    if (!options) return open;
+    open.path = path;
     std::uint64_t fileSize = 0;
-    const int descriptor = openRegularFileForReading(path, &fileSize);
-    if (descriptor < 0) return open;
-    TiffHandle tiff(TIFFFdOpenExt(descriptor, path.c_str(), "r", options.get()));
+    TiffHandle tiff = openTiffHandle(path, open.messages.get(), &fileSize);
     if (!tiff) {
-        close(descriptor);
-        open.problem = "libtiff cannot read it (" + open.messages->first + ")";
+        open.problem = open.messages->first.empty() ? "it cannot be opened"
+                                                    : "libtiff cannot read it (" + open.messages->first + ")";
         return open;
     }
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &open.width) ||
@@ -341,8 +350,50 @@ void convertSamples(const SampleLayout& layout, const DecodedBlock* blocks, cons
     }
 }
 
-bool readSamples(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& layout, const RowTarget& target,
-                 TiffMessages& messages) {
+// Strips are read a row at a time: libtiff decodes a strip as far as it is asked to, so a strip
+// that claims a huge image but fails early costs no more than what came before the failure (a
+// whole strip read at once is cleared to its end when its decoding fails). A file of one plane
+// per sample is read through one handle a plane, each going through its strips in order.
+bool readStripRows(OpenTiff& open, const SampleLayout& layout, const RowTarget& target) {
+    TiffMessages& messages = *open.messages;
+    const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
+    const int planesRead = layout.planar ? used : 1;
+    std::vector<TiffHandle> more;
+    std::vector<TIFF*> handles{open.tiff.get()};
+    for (int p = 1; p < planesRead; ++p) {
+        more.push_back(openTiffHandle(open.path, &messages));
+        if (!more.back()) return false;
+        handles.push_back(more.back().get());
+    }
+    const tmsize_t scanline = TIFFScanlineSize(open.tiff.get());
+    if (scanline <= 0) return false;
+    std::vector<std::vector<uint8_t>> rows(planesRead, std::vector<uint8_t>(static_cast<std::size_t>(scanline)));
+    DecodedBlock blocks[5];
+    std::size_t first[5] = {};
+    for (int s = 0; s < used; ++s) {
+        blocks[s].data = rows[layout.planar ? s : 0].data();
+        blocks[s].rowBytes = static_cast<std::size_t>(scanline);
+        blocks[s].step = layout.planar ? 1 : layout.samples;
+        first[s] = layout.planar ? 0 : s;
+    }
+    const std::size_t rowBytes = std::size_t(open.width) * layout.channels();
+    messages.readingPixels = true;
+    for (uint32_t y = 0; y < open.height; ++y) {
+        for (int p = 0; p < planesRead; ++p) {
+            if (TIFFReadScanline(handles[p], rows[p].data(), y, static_cast<uint16_t>(p)) < 0 || messages.decodeError) {
+                return false;
+            }
+        }
+        uint8_t* out = target(y, 1);
+        if (!out) return false;
+        convertSamples(layout, blocks, first, open.width, 1, out, rowBytes);
+    }
+    return true;
+}
+
+// Tiles are read a tile at a time, a row of tiles making a band of the image's rows.
+bool readTiles(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& layout, const RowTarget& target,
+               TiffMessages& messages) {
     const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
     const std::size_t rowBytes = std::size_t(width) * layout.channels();
     const int planesRead = layout.planar ? used : 1;
@@ -448,7 +499,8 @@ bool decodeStoredRows(OpenTiff& open, int& channels, const std::function<RowTarg
     const bool direct = readsSampleForSample(tiff, layout);
     channels = layout.channels();
     const RowTarget target = makeTarget(channels);
-    const bool decoded = direct ? readSamples(tiff, open.width, open.height, layout, target, *open.messages)
+    const bool decoded = direct ? (TIFFIsTiled(tiff) ? readTiles(tiff, open.width, open.height, layout, target, *open.messages)
+                                                     : readStripRows(open, layout, target))
                                 : readThroughRgba(tiff, open.width, open.height, layout.colours == Colours::Gray,
                                                   layout.alpha != Alpha::None, target, *open.messages);
     if (decoded && !open.messages->decodeError) return true;

@@ -219,3 +219,160 @@ const GoodRow kGoodRows[] = {
 INSTANTIATE_TEST_SUITE_P(Layouts, GoodTiff, ::testing::ValuesIn(kGoodRows), tarnwick_test::RowNameOf());
 
 }  // namespace
+
+namespace {
+
+// --- Damaged files: refused, not decoded with a blank or garbled part -------------------------
+
+// Overwrites the middle half of the data of the middle strip or tile with `byte` (or noise).
+void damageMiddleBlock(const std::string& path, int byte) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    const uint32_t count = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const uint64_t offset = TIFFGetStrileOffset(tiff, count / 2);
+    const uint64_t bytes = TIFFGetStrileByteCount(tiff, count / 2);
+    TIFFClose(tiff);
+    ASSERT_GE(bytes, 4u);
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(offset + bytes / 4));
+    std::mt19937 noise(27);
+    for (uint64_t i = 0; i < bytes / 2; ++i) file.put(static_cast<char>(byte >= 0 ? byte : int(noise() & 0xFF)));
+    ASSERT_TRUE(file.good());
+}
+
+constexpr int kNoise = -1;
+
+struct DamagedRow {
+    const char* name;
+    const char* recipe;
+    int byte;  // what the data is overwritten with: a byte, or kNoise
+};
+
+class DamagedTiff : public TiffFiles, public ::testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DamagedTiff, IsRefusedWithTheDecodersReason) {
+    const DamagedRow& row = GetParam();
+    const std::string path = folder / "file.tif";
+    ASSERT_TRUE(make(folder.path(), row.recipe, path));
+    Image whole;
+    ASSERT_TRUE(decodeTiff(path, whole)) << "the file is not sound before it is damaged";
+    ASSERT_NO_FATAL_FAILURE(damageMiddleBlock(path, row.byte));
+
+    Image image;
+    std::string problem;
+    EXPECT_FALSE(decodeTiff(path, image, &problem));
+    EXPECT_NE(problem.find("libtiff stops decoding it ("), std::string::npos) << problem;
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_FALSE(tiffDecodes(path));
+    EXPECT_EQ(completeImageTypeOf(path), "") << "a copy would keep it";
+}
+
+const DamagedRow kDamagedRows[] = {
+    {"rgb lzw tiles", "$IM $SRC -alpha off a.tif && tiffcp -c lzw -t -w 16 -l 16 a.tif $OUT", 0xFF},
+    {"rgb deflate tiles", "$IM $SRC -alpha off a.tif && tiffcp -c zip -t -w 16 -l 16 a.tif $OUT", kNoise},
+    {"rgb packbits tiles", "$IM $SRC -alpha off a.tif && tiffcp -c packbits -t -w 16 -l 16 a.tif $OUT", 0xFF},
+    {"rgba lzw tiles in planes", "$IM $SRC a.tif && tiffcp -c lzw -p separate -t -w 16 -l 16 a.tif $OUT", 0xFF},
+    {"rgb lzw strips", "$IM $SRC -alpha off -compress lzw -define tiff:rows-per-strip=8 $OUT", kNoise},
+    {"palette lzw strips", "$IM $SRC -alpha off -type palette -compress lzw -define tiff:rows-per-strip=8 $OUT", kNoise},
+    {"16 bit deflate strips", "$IM $SRC -depth 16 -compress zip -define tiff:rows-per-strip=8 $OUT", 0},
+    {"cmyk lzw strips", "$IM $SRC -alpha off -colorspace cmyk -compress lzw -define tiff:rows-per-strip=8 $OUT", 0xFF},
+    {"bilevel group 4 strips", "$IM $SRC -alpha off -monochrome -compress group4 a.tif && tiffcp -c g4 -r 8 a.tif $OUT", 0},
+    {"bilevel group 4 tiles", "$IM $SRC -alpha off -monochrome -compress group4 a.tif && tiffcp -c g4 -t -w 16 -l 16 a.tif $OUT", kNoise},
+    {"jpeg ycbcr strips", "$IM $SRC -alpha off a.tif && tiffcp -c jpeg -r 16 a.tif $OUT", 0xFF},
+    {"jpeg ycbcr tiles", "$IM $SRC -alpha off a.tif && tiffcp -c jpeg -t -w 16 -l 16 a.tif $OUT", 0},
+    {"jpeg rgb tiles", "$IM $SRC -alpha off a.tif && tiffcp -c jpeg:r -t -w 16 -l 16 a.tif $OUT", 0xFF},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiff, ::testing::ValuesIn(kDamagedRows), tarnwick_test::RowNameOf());
+
+// --- Files that claim far more pixels than they hold ------------------------------------------
+
+// A file whose header declares a width x height image of the given layout, all in one strip
+// of `bytes` bytes of noise.
+void writeClaimingTiff(const std::string& path, uint32_t width, uint32_t height, uint16_t samples, uint16_t bits,
+                       uint16_t photometric, uint16_t compression, std::size_t bytes) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> noise(bytes);
+    std::mt19937 random(14);
+    for (unsigned char& b : noise) b = static_cast<unsigned char>(random());
+    ASSERT_EQ(TIFFWriteRawStrip(tiff, 0, noise.data(), static_cast<tmsize_t>(bytes)), static_cast<tmsize_t>(bytes));
+    TIFFClose(tiff);
+}
+
+// What decoding a file costs, measured in a child process of its own so that nothing else this
+// program holds counts.
+struct DecodeCost {
+    bool decoded = false;
+    double seconds = 0;
+    long peakKiB = 0;  // the child's largest resident set
+};
+
+DecodeCost decodeInChild(const std::string& path) {
+    DecodeCost cost;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        Image image;
+        _exit(path.empty() || decodeTiff(path, image) ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.decoded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    cost.peakKiB = usage.ru_maxrss;
+    return cost;
+}
+
+struct ClaimRow {
+    const char* name;
+    uint32_t width, height;
+    uint16_t samples, bits, photometric, compression;
+    std::size_t bytes;
+};
+
+class OversizedClaim : public TiffFiles, public ::testing::WithParamInterface<ClaimRow> {};
+
+// The budget holds for the sanitizer build too: a refusal must come at the first bad code, before
+// the pixels the header promises are reserved and filled.
+constexpr double kClaimSeconds = 2.0;
+constexpr long kClaimExtraKiB = 64 * 1024;
+
+TEST_P(OversizedClaim, IsRefusedAtTheFirstBadCodeWithinBudget) {
+    const ClaimRow& row = GetParam();
+    const std::string path = folder / "claim.tif";
+    ASSERT_NO_FATAL_FAILURE(writeClaimingTiff(path, row.width, row.height, row.samples, row.bits, row.photometric,
+                                              row.compression, row.bytes));
+    ASSERT_TRUE(tiffHeaderSound(path)) << "the header passes its own checks; the data is what is wrong";
+    const DecodeCost idle = decodeInChild("");
+    const DecodeCost cost = decodeInChild(path);
+    EXPECT_FALSE(cost.decoded);
+    EXPECT_LT(cost.seconds, kClaimSeconds);
+    EXPECT_LT(cost.peakKiB - idle.peakKiB, kClaimExtraKiB) << "KiB beyond an idle child";
+    std::string problem;
+    Image image;
+    EXPECT_FALSE(decodeTiff(path, image, &problem));
+    EXPECT_NE(problem.find("libtiff stops decoding it ("), std::string::npos) << problem;
+    EXPECT_EQ(completeImageTypeOf(path), "");
+}
+
+const ClaimRow kClaimRows[] = {
+    {"bilevel group 4 32768 x 8192 in 1200 bytes", 32768, 8192, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 1200},
+    {"bilevel lzw 32768 x 8192 in 8500 bytes", 32768, 8192, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 8500},
+    {"rgb lzw 16384 square in 200 KB", 16384, 16384, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 200000},
+    {"ycbcr jpeg 16384 square in 70 KB", 16384, 16384, 3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 70000},
+    {"rgb jpeg 16384 square in 70 KB", 16384, 16384, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 70000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OversizedClaim, ::testing::ValuesIn(kClaimRows), tarnwick_test::RowNameOf());
+
+}  // namespace
