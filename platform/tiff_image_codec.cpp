@@ -306,6 +306,26 @@ uint32_t sampleAt(const uint8_t* row, std::size_t index, uint16_t bits) {
     }
 }
 
+// Looks the samples of one row up in `table` (`channels` bytes an entry). Bits 0 stands for a
+// depth given at run time.
+template <int Bits>
+void lookUpRow(const uint8_t* in, std::size_t first, std::size_t step, uint32_t columns, const uint8_t* table,
+               int channels, uint8_t* out, uint16_t bits = Bits) {
+    for (uint32_t x = 0; x < columns; ++x) {
+        const std::size_t index = first + x * step;
+        uint32_t sample = 0;
+        if constexpr (Bits == 8) {
+            sample = in[index];
+        } else if constexpr (Bits == 0) {
+            sample = sampleAt(in, index, bits);
+        } else {
+            sample = (in[index * Bits / 8] >> (8 - Bits - (index * Bits) % 8)) & ((1u << Bits) - 1);
+        }
+        const uint8_t* entry = table + sample * channels;
+        for (int c = 0; c < channels; ++c) *out++ = entry[c];
+    }
+}
+
 // Writes `columns` x `rows` pixels of the blocks (sample s of a pixel in blocks[s] at offset
 // first[s]) as 8-bit straight samples into the image's rows.
 void convertSamples(const SampleLayout& layout, const DecodedBlock* blocks, const std::size_t* first, uint32_t columns,
@@ -313,6 +333,64 @@ void convertSamples(const SampleLayout& layout, const DecodedBlock* blocks, cons
     const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
     const uint32_t maximum = (uint32_t(1) << layout.bits) - 1;
     const uint16_t bits = layout.bits;
+    // 8-bit gray or RGB samples with straight or no alpha are the image's samples as they are.
+    const bool asStored = bits == 8 && !layout.whiteIsZero && layout.alpha != Alpha::Premultiplied &&
+                          (layout.colours == Colours::Gray || layout.colours == Colours::Rgb);
+    if (asStored) {
+        for (uint32_t y = 0; y < rows; ++y) {
+            uint8_t* out = target + y * targetStride;
+            if (!layout.planar && blocks[0].step == std::size_t(used)) {
+                std::memcpy(out, blocks[0].data + y * blocks[0].rowBytes + first[0], std::size_t(columns) * used);
+                continue;
+            }
+            for (int s = 0; s < used; ++s) {
+                const uint8_t* in = blocks[s].data + y * blocks[s].rowBytes + first[s];
+                const std::size_t step = blocks[s].step;
+                for (uint32_t x = 0; x < columns; ++x) out[std::size_t(x) * used + s] = in[x * step];
+            }
+        }
+        return;
+    }
+    // One sample of at most 8 bits a pixel (palettes, bilevel masks, other gray) is looked up.
+    if (bits <= 8 && used == 1 && (layout.colours == Colours::Gray || layout.colours == Colours::Palette)) {
+        const int channels = layout.channels();
+        std::vector<uint8_t> table;
+        for (uint32_t v = 0; v <= maximum; ++v) {
+            if (layout.colours == Colours::Gray) {
+                table.push_back(to8Bits(layout.whiteIsZero ? maximum - v : v, bits));
+                continue;
+            }
+            for (const uint16_t* map : layout.palette) {
+                table.push_back(layout.palette8Bits ? static_cast<uint8_t>(map[v])
+                                                    : static_cast<uint8_t>((uint32_t(map[v]) + 128) / 257));
+            }
+        }
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t* in = blocks[0].data + y * blocks[0].rowBytes;
+            uint8_t* out = target + y * targetStride;
+            switch (bits) {
+                case 1: lookUpRow<1>(in, first[0], blocks[0].step, columns, table.data(), channels, out); break;
+                case 2: lookUpRow<2>(in, first[0], blocks[0].step, columns, table.data(), channels, out); break;
+                case 4: lookUpRow<4>(in, first[0], blocks[0].step, columns, table.data(), channels, out); break;
+                case 8: lookUpRow<8>(in, first[0], blocks[0].step, columns, table.data(), channels, out); break;
+                default: lookUpRow<0>(in, first[0], blocks[0].step, columns, table.data(), channels, out, bits); break;
+            }
+        }
+        return;
+    }
+    // 16-bit gray or RGB with straight or no alpha: each sample rounded to 8 bits.
+    if (bits == 16 && !layout.whiteIsZero && layout.alpha != Alpha::Premultiplied &&
+        (layout.colours == Colours::Gray || layout.colours == Colours::Rgb)) {
+        for (uint32_t y = 0; y < rows; ++y) {
+            uint8_t* out = target + y * targetStride;
+            for (int s = 0; s < used; ++s) {
+                const uint16_t* in = reinterpret_cast<const uint16_t*>(blocks[s].data + y * blocks[s].rowBytes) + first[s];
+                const std::size_t step = blocks[s].step;
+                for (uint32_t x = 0; x < columns; ++x) out[std::size_t(x) * used + s] = to8Bits(in[x * step], 16);
+            }
+        }
+        return;
+    }
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* out = target + y * targetStride;
         for (uint32_t x = 0; x < columns; ++x) {

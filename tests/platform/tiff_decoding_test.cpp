@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -374,5 +375,80 @@ const ClaimRow kClaimRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OversizedClaim, ::testing::ValuesIn(kClaimRows), tarnwick_test::RowNameOf());
+
+}  // namespace
+
+namespace {
+
+// --- Copies keep only what libtiff decodes -----------------------------------------------------
+
+// Sets the value count of a tag of the first directory of a little-endian TIFF.
+void setTagCount(const std::string& path, uint16_t tag, uint32_t count) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto read = [&file](std::streamoff at, int bytes) {
+        unsigned char b[4] = {};
+        file.seekg(at);
+        file.read(reinterpret_cast<char*>(b), bytes);
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    };
+    ASSERT_EQ(read(0, 4) & 0xFFFF, 0x4949u) << "not a little-endian TIFF";
+    const std::streamoff directory = read(4, 4);
+    const uint32_t entries = read(directory, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const std::streamoff entry = directory + 2 + 12 * std::streamoff(i);
+        if (read(entry, 2) != tag) continue;
+        const unsigned char bytes[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+                                        static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
+        file.seekp(entry + 4);
+        file.write(reinterpret_cast<const char*>(bytes), 4);
+        ASSERT_TRUE(file.good());
+        return;
+    }
+    FAIL() << "no tag " << tag << " in " << path;
+}
+
+TEST_F(TiffFiles, JpegTablesRunningPastTheEndAreNoImageToCopy) {
+    const std::string path = folder / "file.tif";
+    ASSERT_TRUE(make(folder.path(), "$IM $SRC -alpha off a.tif && tiffcp -c jpeg a.tif $OUT", path));
+    ASSERT_EQ(completeImageTypeOf(path), "image/tiff") << "the sound file is an image";
+    ASSERT_NO_FATAL_FAILURE(setTagCount(path, TIFFTAG_JPEGTABLES, 1u << 20));
+    ASSERT_TRUE(tiffHeaderSound(path)) << "libtiff opens it, leaving the tables out";
+    EXPECT_FALSE(tiffDecodes(path));
+    EXPECT_EQ(completeImageTypeOf(path), "");
+    Image image;
+    std::string problem;
+    EXPECT_FALSE(decodeTiff(path, image, &problem));
+    EXPECT_NE(problem.find("libtiff stops decoding it ("), std::string::npos) << problem;
+}
+
+// A file that holds a huge image in little data holds it truly when it decodes: a white
+// bilevel page codes each row in one bit. It is decoded, at the cost of its pixels only.
+TEST_F(TiffFiles, HugeImageInLittleDataIsDecodedWhenItIsSound) {
+    const std::string path = folder / "white.tif";
+    const uint32_t width = 8192, height = 4096;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(1));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<unsigned char> row(width / 8, 0);
+    for (uint32_t y = 0; y < height; ++y) ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, 0), 0);
+    TIFFClose(tiff);
+    ASSERT_LT(std::filesystem::file_size(path), 4096u);
+
+    const DecodeCost idle = decodeInChild("");
+    const DecodeCost cost = decodeInChild(path);
+    EXPECT_TRUE(cost.decoded);
+    EXPECT_LT(cost.peakKiB - idle.peakKiB, long(width) * height / 1024 * 2) << "KiB beyond an idle child";
+    Image image;
+    ASSERT_TRUE(decodeTiff(path, image));
+    EXPECT_EQ(image.channels, 1);
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 255), std::ptrdiff_t(width) * height);
+    EXPECT_TRUE(tiffDecodes(path));
+}
 
 }  // namespace
