@@ -17,9 +17,10 @@ namespace ovo::platform {
 
 namespace {
 
-// The largest block libtiff may allocate for one file: the decoded 8-bit RGBA image of the
-// largest size this layer takes. A strip or tile larger than that would decode to more than
-// any image it may describe, so a header that asks for it is damaged.
+// The largest block libtiff may allocate for one file: as much as the decoded 8-bit RGBA image
+// of the largest size this layer takes (its RGBA reader's buffer for a whole strip fits). A
+// header that makes libtiff ask for more is refused, as libtiff's own tools refuse a raster over
+// their memory limit.
 constexpr tmsize_t kMaxTiffAllocation = tmsize_t(kMaxImagePixels) * 4;
 
 // What libtiff reported while one file was open. Its decoders report much damaged data as a
@@ -530,9 +531,11 @@ bool readTiles(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& 
 bool readThroughRgba(TIFF* tiff, uint32_t width, uint32_t height, bool gray, bool alpha, const RowTarget& target,
                      TiffMessages& messages) {
     char problem[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, problem)) return false;
     TIFFRGBAImage reader;
-    if (!TIFFRGBAImageBegin(&reader, tiff, 1, problem)) return false;
+    if (!TIFFRGBAImageOK(tiff, problem) || !TIFFRGBAImageBegin(&reader, tiff, 1, problem)) {
+        if (messages.first.empty()) messages.first = problem;
+        return false;
+    }
     std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&reader, TIFFRGBAImageEnd);
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
