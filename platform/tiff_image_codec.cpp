@@ -191,7 +191,8 @@ OpenTiff openSoundTiff(const std::string& path) {
 }
 
 // Where the rows first..first+count-1 of the image (as stored, top row first; width times
-// channels 8-bit samples each) are to be written; the rows come in order.
+// channels 8-bit samples each) are to be written; the rows come in order, each band once it has
+// decoded.
 using RowTarget = std::function<uint8_t*(uint32_t first, uint32_t count)>;
 
 // A buffer libtiff decodes into. It is not cleared first: only what is decoded is ever touched,
@@ -277,8 +278,19 @@ bool readsSampleForSample(TIFF* tiff, SampleLayout& layout) {
             }
             break;
         }
+        case PHOTOMETRIC_YCBCR: {
+            // libjpeg turns JPEG-coded YCbCr into RGB itself when asked to (as libtiff's RGBA
+            // reader asks it), and the rows can then be read like any RGB rows.
+            uint16_t compression = COMPRESSION_NONE;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+            layout.colours = Colours::Rgb;
+            layout.inks = 3;
+            depthRead = compression == COMPRESSION_JPEG && !layout.planar && layout.bits == 8 &&
+                        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            break;
+        }
         default:
-            layout.colours = Colours::Rgb;  // YCbCr, CIE L*a*b* and the rest come out as RGB
+            layout.colours = Colours::Rgb;  // CIE L*a*b* and the rest come out as RGB
             return false;
     }
     // The colour map has an entry for every index of a palette sample.
@@ -507,8 +519,7 @@ bool readTiles(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& 
     }
     for (uint32_t top = 0; top < height; top += blockHeight) {
         const uint32_t rows = std::min(blockHeight, height - top);
-        uint8_t* band = target(top, rows);
-        if (!band) return false;
+        uint8_t* band = nullptr;  // asked for once there is something to put into it
         for (uint32_t left = 0; left < width; left += blockWidth) {
             const uint32_t columns = std::min(blockWidth, width - left);
             for (int p = 0; p < planesRead; ++p) {
@@ -519,6 +530,7 @@ bool readTiles(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& 
                           : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane), buffers[p].get(), expected);
                 if (got != expected || messages.decodeError) return false;
             }
+            if (!band && !(band = target(top, rows))) return false;
             convertSamples(layout, blocks, first, columns, rows, band + std::size_t(left) * layout.channels(), rowBytes);
         }
     }
@@ -671,9 +683,11 @@ bool decodeTiff(const std::string& path, Image& image, std::string* problem) {
     stored.height = static_cast<int>(open.height);
     const bool decoded = decodeStoredRows(open, stored.channels, [&](int channels) -> RowTarget {
         const std::size_t rowBytes = std::size_t(open.width) * channels;
-        // Room for the whole image is reserved but filled only as rows are decoded.
-        stored.pixels.reserve(rowBytes * open.height);
-        return [&stored, rowBytes](uint32_t first, uint32_t count) {
+        const std::size_t imageBytes = rowBytes * open.height;
+        return [&stored, rowBytes, imageBytes](uint32_t first, uint32_t count) {
+            // Room for the whole image is reserved once the first rows have decoded, and filled
+            // only as rows are decoded.
+            if (stored.pixels.capacity() < imageBytes) stored.pixels.reserve(imageBytes);
             stored.pixels.resize(rowBytes * (std::size_t(first) + count));
             return stored.pixels.data() + rowBytes * first;
         };
