@@ -293,8 +293,6 @@ bool readsSampleForSample(TIFF* tiff, SampleLayout& layout) {
             layout.colours = Colours::Rgb;  // CIE L*a*b* and the rest come out as RGB
             return false;
     }
-    // The colour map has an entry for every index of a palette sample.
-    if (layout.colours == Colours::Palette && layout.alpha != Alpha::None) return false;
     const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
     return depthRead && layout.bits >= 1 && format == SAMPLEFORMAT_UINT && layout.samples >= used;
 }

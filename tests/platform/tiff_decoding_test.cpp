@@ -177,6 +177,7 @@ const GoodRow kGoodRows[] = {
     {"gray 4 bit", "$IM $SRC -alpha off -colorspace gray -depth 4 $OUT", 1, 0},
     {"palette 8 bit", "$IM $SRC -alpha off -type palette $OUT", 3, 0},
     {"palette 4 bit", "$IM $SRC -alpha off -colors 16 -type palette $OUT", 3, 0},
+    {"palette and alpha", "$IM $SRC -type PaletteAlpha $OUT", 4, 0},
     {"palette tiles", "$IM $SRC -alpha off -type palette -define tiff:tile-geometry=16x16 $OUT", 3, 0},
     {"bilevel", "$IM $SRC -alpha off -monochrome $OUT", 1, 0},
     {"bilevel group 4", "$IM $SRC -alpha off -monochrome -compress group4 $OUT", 1, 0},
