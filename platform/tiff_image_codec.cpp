@@ -34,26 +34,28 @@ struct TiffMessages {
     std::string first;  // the first error, or the decode warning that counted as one
 };
 
-void keepFirst(TiffMessages& messages, const char* module, const char* format, va_list arguments) {
+// Some codecs name the file where others name themselves; the file is named by the caller.
+void keepFirst(TiffMessages& messages, TIFF* tiff, const char* module, const char* format, va_list arguments) {
     if (!messages.first.empty()) return;
     char text[512] = {};
     std::vsnprintf(text, sizeof text, format, arguments);
-    messages.first = (module && *module ? std::string(module) + ": " : std::string()) + text;
+    const bool named = module && *module && !(tiff && std::strcmp(module, TIFFFileName(tiff)) == 0);
+    messages.first = (named ? std::string(module) + ": " : std::string()) + text;
 }
 
-int noteTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+int noteTiffError(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
     if (!messages) return 1;
     if (messages->readingPixels) messages->decodeError = true;
-    keepFirst(*messages, module, format, arguments);
+    keepFirst(*messages, tiff, module, format, arguments);
     return 1;
 }
 
-int noteTiffWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+int noteTiffWarning(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
     if (messages && messages->readingPixels && !(module && std::strncmp(module, "LZW", 3) == 0)) {
         messages->decodeError = true;
-        keepFirst(*messages, module, format, arguments);
+        keepFirst(*messages, tiff, module, format, arguments);
     }
     return 1;
 }
