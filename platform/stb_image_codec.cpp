@@ -108,7 +108,7 @@ std::vector<std::uint8_t> gifWithFrameAsScreen(const std::vector<std::uint8_t>& 
 DecodeOutcome decodeThroughStb(const std::vector<std::uint8_t>& bytes, ImageFormat format, Image& image,
                                std::string* reason) {
     int width = 0, height = 0, channels = 0;
-    if (!stbImageSound(bytes, width, height)) return damaged(reason, "it is cut short or damaged");
+    if (!stbImageSound(bytes, width, height)) return damaged(reason, "its header or data is damaged or cut short");
     if (format == ImageFormat::Jpeg && !jpegScansUseDefinedHuffmanTables(bytes.data(), bytes.size())) {
         return damaged(reason, "a scan uses a Huffman table the file does not define");
     }
@@ -149,6 +149,13 @@ DecodeOutcome decodeImageBytes(const std::vector<std::uint8_t>& bytes, Image& im
             }
             break;
         case ImageFormat::Gif: {
+            // The file as a whole is judged as copies of it are, its logical screen included.
+            int width = 0, height = 0;
+            if (!imageHeaderSize(format, bytes.data(), bytes.size(), width, height) ||
+                !imageDataComplete(format, bytes.data(), bytes.size(), width, height)) {
+                outcome = damaged(reason, "its first frame or its screen is larger than its data can describe, or it is cut short");
+                break;
+            }
             const std::vector<std::uint8_t> alone = gifWithFrameAsScreen(bytes);
             outcome = decodeThroughStb(alone.empty() ? bytes : alone, format, decoded, reason);
             break;
