@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <stb_image.h>
 #include <thread>
 
 using namespace test_images;
@@ -334,9 +333,10 @@ void checkGoodRow(const GoodRow& row, const std::string& folder) {
         }
         EXPECT_EQ(ovo::platform::imageTypeAnnouncedBy(result.path), mode == Mode::Jpg ? "image/jpeg" : "image/png");
         if (mode == Mode::Jpg) {
-            int w = 0, h = 0, components = 0;
-            EXPECT_TRUE(stbi_info(result.path.c_str(), &w, &h, &components));
-            EXPECT_TRUE(components == 1 || components == 3) << components << " components";
+            // A JPEG of one or three components, as glTF readers decode them (not CMYK).
+            const auto [code, space] =
+                tarnwick_test::runCommand(kConvert + " " + quoted(result.path) + " -format '%[colorspace]' info: 2>&1");
+            EXPECT_TRUE(space == "sRGB" || space == "Gray") << space;
         }
         const Decoded written = readWith(Reader::Magick, result.path);
         EXPECT_TRUE(written.ok) << written.error;
@@ -395,7 +395,7 @@ std::string little32s(std::uint32_t v) { return little16s(v & 0xFFFF) + little16
 std::string runLengthBomb(int bits, std::size_t streamBytes) {
     const unsigned colours = 1u << bits;
     std::string stream;
-    while (stream.size() + 4 < streamBytes) stream += std::string("\xff\x01", 2);
+    while (stream.size() + 2 < streamBytes) stream += std::string("\xff\x01", 2);
     stream += std::string("\x00\x01", 2);
     const std::uint32_t offset = 14 + 40 + 4 * colours;
     std::string bmp = "BM" + little32s(offset + std::uint32_t(stream.size())) + little32s(0) + little32s(offset);
@@ -513,7 +513,7 @@ TEST(OtherReaders, FilesNoReaderDecodesAreLeftOutWithTheirReasonInEveryMode) {
         {"png of colour type 5", "five.png", kBigRose + "png24:$S", nullptr, setByte(25, 5), all},
         {"jpeg without Huffman tables", "nohuff.jpg", kBigRose + "ppm:- | cjpeg > $S", nullptr, withoutHuffmanTables, all},
         {"tga of 7 bits a pixel", "seven.tga", kBigRose + "-type Grayscale $S", nullptr, setByte(16, 7), all},
-        {"rle4 bmp of 32768 x 8192 in 186 bytes", "rle4.bmp", "", [] { return runLengthBomb(4, 68); }, nullptr, all},
+        {"rle4 bmp of 32768 x 8192 in 246 bytes", "rle4.bmp", "", [] { return runLengthBomb(4, 128); }, nullptr, all},
         {"rle8 bmp of 32768 x 8192 in 1.2 KB", "rle8.bmp", "", [] { return runLengthBomb(8, 150); }, nullptr, all},
         {"gif screen of 16384 x 16384 padded with a comment", "screen.gif", "", gifScreenBomb, nullptr, all},
         {"psd of 32768 x 8192 with row counts 0", "rows.psd", "", psdRowCountBomb, nullptr, all},
