@@ -232,6 +232,9 @@ std::vector<GoodRow> goodRows() {
         good("png by netpbm", "netpbm.png", kRose + "ppm:- | pnmtopng > $S", all),
         // Pixels 4 to 7 point past the palette: libpng gives them black, ImageMagick refuses.
         good("png indices past the palette", "short.PNG", kShortPalettePng, {Mode::Png, Mode::Jpg}, Reader::LibPng),
+        // Named as what it is, but readers refuse it: converted all the same where readers are
+        // promised (a copy leaves it out, see below).
+        good("png indices past the palette named png", "short.png", kShortPalettePng, {Mode::Png}, Reader::LibPng),
         good("jpeg baseline", "photo.jpg", kRose + "-quality 90 $S", all, Reader::Magick, "", true),
         good("jpeg progressive", "prog.jpg", kRose + "ppm:- | cjpeg -progressive > $S", all, Reader::Magick, "", true),
         good("jpeg grey", "greyj.jpg", kRose + "ppm:- | cjpeg -grayscale > $S", all, Reader::Magick, "", true),
@@ -506,8 +509,10 @@ TEST(OtherReaders, FilesNoReaderDecodesAreLeftOutWithTheirReasonInEveryMode) {
     TempFolder folder;
     const std::string out = folder / "out";
     fs::create_directories(out);
+    writeBytes(folder / "short_palette.py", kShortPaletteScript);
     const std::vector<Mode> all = {Mode::Copy, Mode::Png, Mode::Jpg, Mode::Preview};
     const std::vector<RefusedRow> rows = {
+        {"png indices past the palette, copied", "short.png", kShortPalettePng, nullptr, nullptr, {Mode::Copy}},
         {"psd with no channels", "none.psd", kBigRose + "$S", nullptr, [](std::string& b) { b[12] = b[13] = 0; }, all},
         {"png without image data", "empty.png", kBigRose + "png24:$S", nullptr, withoutPngChunk("IDAT"), all},
         {"png of colour type 5", "five.png", kBigRose + "png24:$S", nullptr, setByte(25, 5), all},
