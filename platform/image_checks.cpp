@@ -23,8 +23,16 @@ bool startsWith(const std::uint8_t* data, std::size_t size, const char* text) {
     return size >= length && std::memcmp(data, text, length) == 0;
 }
 
-// LZW codes take at least three bits and stand for at most 4096 pixels each.
-constexpr std::uint64_t kGifPixelsPerByte = 16384;
+// The most pixels a GIF's LZW data of this many bytes can stand for. Each code takes at least
+// one bit more than the minimum code size, and the string of each code is at most one pixel
+// longer than the longest before it, until the table holds its 4096 entries; codes after that
+// stand for at most 4096 pixels each.
+std::uint64_t gifPixelBound(std::uint64_t dataBytes, unsigned codeSize) {
+    const std::uint64_t codes = 8 * dataBytes / (std::max(codeSize, 1u) + 1);
+    constexpr std::uint64_t kTableSize = 4096;
+    if (codes <= kTableSize) return codes * (codes + 1) / 2;
+    return kTableSize * (kTableSize + 1) / 2 + (codes - kTableSize) * kTableSize;
+}
 // A logical screen of 4096 x 4096 pixels (64 MiB as RGBA) around a smaller frame.
 constexpr std::uint64_t kGifScreenPixelsTaken = std::uint64_t(4096) * 4096;
 // Deflate expands one byte into at most 1032.
@@ -94,6 +102,8 @@ bool gifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame& frame) 
             const std::uint8_t flags = data[at + 9];
             at += 10;
             if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            if (at >= size) return false;
+            frame.codeSize = data[at];
             at += 1;
             frame.dataBytes = 0;
             return skipSubBlocks(at, frame.dataBytes);
@@ -425,7 +435,7 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
             GifFrame frame;
             if (!gifFirstFrame(data, size, frame)) return false;
             const std::uint64_t screen = std::uint64_t(little16(data + 6)) * little16(data + 8);
-            const std::uint64_t dataBound = kGifPixelsPerByte * frame.dataBytes;
+            const std::uint64_t dataBound = gifPixelBound(frame.dataBytes, frame.codeSize);
             return std::uint64_t(frame.width) * std::uint64_t(frame.height) <= dataBound &&
                    screen <= std::max(dataBound, kGifScreenPixelsTaken);
         }

@@ -45,7 +45,8 @@ bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t s
 bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height);
 
 // The first image of a GIF file: its place on the logical screen, its size, where its image
-// descriptor starts, and how many bytes of coded data its sub-blocks hold. False when the blocks
+// descriptor starts, its LZW minimum code size, and how many bytes of coded data its sub-blocks
+// hold. False when the blocks
 // before it or its own data run past the end of the file, or no image comes before the trailer.
 struct GifFrame {
     int left = 0;
@@ -53,6 +54,7 @@ struct GifFrame {
     int width = 0;
     int height = 0;
     std::size_t descriptorAt = 0;
+    unsigned codeSize = 0;  // the LZW minimum code size
     std::uint64_t dataBytes = 0;
 };
 bool gifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame& frame);

@@ -422,6 +422,19 @@ std::string gifScreenBomb() {
     return gif + "\x3b";
 }
 
+// A 133-byte GIF (found by fuzzing) whose frame of 516 x 2056 pixels, below its 24 x 8 screen,
+// has 74 bytes of LZW data, which stand for a few thousand pixels at most.
+std::string gifFrameBomb() {
+    const char* hex =
+        "47494638396118000800f24300004962acac6249529eac419e42ac9e0000006b9d6200000021f904"
+        "01000005002c000014180402080800034a080ad2b22382516a8972b9a7c68cd6852d0c470a1e6561"
+        "9e460844c70c68c8c2304018c640f8bc812114180402866412c05300000000000000000000000000"
+        "0000000000000000000309003f";
+    std::string bytes;
+    for (const char* p = hex; p[0] && p[1]; p += 2) bytes += char(std::stoi(std::string(p, 2), nullptr, 16));
+    return bytes;
+}
+
 // An RGB PSD of 32768 x 8192 pixels with one channel, run-length coded, every row count 0.
 std::string psdRowCountBomb() {
     std::string psd = "8BPS" + big16(1) + std::string(6, '\0') + big16(1) + big32(8192) + big32(32768) + big16(8) + big16(3);
@@ -522,6 +535,7 @@ TEST(OtherReaders, FilesNoReaderDecodesAreLeftOutWithTheirReasonInEveryMode) {
         {"rle8 bmp of 32768 x 8192 in 1.2 KB", "rle8.bmp", "", [] { return runLengthBomb(8, 150); }, nullptr, all},
         {"gif screen of 16384 x 16384 padded with a comment", "screen.gif", "", gifScreenBomb, nullptr, all},
         {"psd of 32768 x 8192 with row counts 0", "rows.psd", "", psdRowCountBomb, nullptr, all},
+        {"gif frame of a million pixels in 74 bytes of data", "frame.gif", "", gifFrameBomb, nullptr, all},
     };
     for (const RefusedRow& row : rows) checkRefusedRow(row, folder.path());
 }
