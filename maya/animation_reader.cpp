@@ -100,18 +100,6 @@ std::vector<double> asValue(const glm::dquat& q) { return {q.x, q.y, q.z, q.w}; 
 
 glm::dquat asDquat(const MQuaternion& q) { return glm::dquat(q.w, q.x, q.y, q.z); }
 
-// The rotation channels sampled at any time, for the keys added within long turns.
-ovo::KeyedRotation keyedRotation(const KeyedChannelKind& kind, const KeyedTransform& transform)
-{
-    ovo::KeyedRotation rotation;
-    rotation.anglesAt = [&kind, &transform](double t) { return asVec3(sampleChannelsAt(&kind, t, transform.angles)); };
-    rotation.orientationAt = [&kind, &transform](double t) {
-        return asDquat(composeRotation(sampleChannelsAt(&kind, t, transform.angles), transform.order,
-                                       transform.rotateOrientation, transform.jointOrientation));
-    };
-    return rotation;
-}
-
 // The times to write a property at: the key times, and where the curves are not held from key to
 // key, a hold before every jump and samples wherever a reader would stray from the curves.
 std::vector<double> timesToPlayTrue(std::vector<double> times, const std::vector<MObject>& curves,
@@ -177,20 +165,30 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
         instruction->paths.push_back(makeVectorPath("translation", translationTimes, samples));
     }
 
-    std::vector<double> rotationTimes = pooledTimes("rotate");
+    // The rotation turns with its own angles and with keyed rotate axes and joint orients.
+    std::vector<double> turnTimes;
+    std::vector<MObject> turnCurves;
+    for (const KeyedChannelKind* kind : transform.turningKinds()) {
+        turnTimes.insert(turnTimes.end(), kind->times.begin(), kind->times.end());
+        const std::vector<MObject> curves = curvesOf(*kind);
+        turnCurves.insert(turnCurves.end(), curves.begin(), curves.end());
+    }
+    std::vector<double> rotationTimes = turnTimes.empty() ? turnTimes : startAtTimeZero(poolTimes(turnTimes));
     if (!rotationTimes.empty()) {
-        const KeyedChannelKind& rotate = *transform.kind("rotate");
-        const ovo::KeyedRotation rotation = keyedRotation(rotate, transform);
+        const KeyedChannelKind* rotate = transform.kind("rotate");
+        ovo::KeyedRotation rotation;
+        rotation.anglesAt = [&](double t) { return asVec3(sampleChannelsAt(rotate, t, transform.angles)); };
+        rotation.orientationAt = [&](double t) { return asDquat(transform.rotationAt(t)); };
+        if (transform.kind("rotateAxis") || transform.kind("jointOrient"))
+            rotation.turnBound = [&](double from, double to) { return changeBetween(turnCurves, from, to); };
         // A stepped sampler jumps from key to key, so only an interpolated one needs keys within long turns.
-        const bool interpolated = !holdFromKeyToKey(curvesOf(rotate));
+        const bool interpolated = !holdFromKeyToKey(turnCurves);
         if (interpolated) rotationTimes = ovo::addKeysWithinHalfTurns(rotationTimes, rotation);
         ovo::SampledProperty property{ovo::SamplePlayback::Rotation,
                                       [&](double t) { return asValue(rotation.orientationAt(t)); }, kPlayTolerance};
-        rotationTimes = timesToPlayTrue(rotationTimes, curvesOf(rotate), property);
+        rotationTimes = timesToPlayTrue(rotationTimes, turnCurves, property);
         std::vector<glm::dquat> samples;
-        for (const MVector& angles : sampleChannels(rotate, rotationTimes, transform.angles))
-            samples.push_back(asDquat(composeRotation(angles, transform.order, transform.rotateOrientation,
-                                                      transform.jointOrientation)));
+        for (double t : rotationTimes) samples.push_back(asDquat(transform.rotationAt(t)));
         instruction->paths.push_back(makeRotationPath(rotationTimes, samples, interpolated));
     }
 
@@ -207,8 +205,8 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     }
 
     for (const auto& path : instruction->paths) {
-        const char* kind = path->name == "translation" ? "translate" : path->name == "rotation" ? "rotate" : "scale";
-        stepPathIfHeld(*path, curvesOf(*transform.kind(kind)));
+        if (path->name == "rotation") stepPathIfHeld(*path, turnCurves);
+        else stepPathIfHeld(*path, curvesOf(*transform.kind(path->name == "translation" ? "translate" : "scale")));
     }
 
     if (instruction->paths.empty()) return nullptr;

@@ -28,7 +28,7 @@ std::string attributeOf(const MPlug& plug)
 // "translateY" gives the kind "translate" and component 1; anything else is no transform channel.
 bool classifyChannel(const std::string& attribute, std::string& kind, int& component)
 {
-    for (const char* prefix : {"translate", "rotate", "scale"}) {
+    for (const char* prefix : {"translate", "rotate", "scale", "rotateAxis", "jointOrient"}) {
         const std::string p(prefix);
         if (attribute.size() != p.size() + 1 || attribute.compare(0, p.size(), p) != 0) continue;
         const char axis = attribute.back();
@@ -65,12 +65,30 @@ glm::dmat4 trsMatrix(const MVector& t, const MQuaternion& q, const MVector& s)
 
 }  // namespace
 
+std::vector<const KeyedChannelKind*> KeyedTransform::turningKinds() const
+{
+    std::vector<const KeyedChannelKind*> found;
+    for (const char* name : {"rotate", "rotateAxis", "jointOrient"})
+        if (const KeyedChannelKind* channels = kind(name)) found.push_back(channels);
+    return found;
+}
+
+MQuaternion KeyedTransform::rotationAt(double time) const
+{
+    const KeyedChannelKind* axis = kind("rotateAxis");
+    const KeyedChannelKind* orient = kind("jointOrient");
+    const MQuaternion ro =
+        axis ? MEulerRotation(sampleChannelsAt(axis, time, rotateAxisAngles)).asQuaternion() : rotateOrientation;
+    const MQuaternion jo =
+        orient ? MEulerRotation(sampleChannelsAt(orient, time, jointOrientAngles)).asQuaternion() : jointOrientation;
+    return composeRotation(sampleChannelsAt(kind("rotate"), time, angles), order, ro, jo);
+}
+
 glm::dmat4 KeyedTransform::localMatrixAt(double time) const
 {
     const MVector t = sampleChannelsAt(kind("translate"), time, translation);
-    const MVector r = sampleChannelsAt(kind("rotate"), time, angles);
     const MVector s = sampleChannelsAt(kind("scale"), time, scale);
-    return trsMatrix(t, composeRotation(r, order, rotateOrientation, jointOrientation), s);
+    return trsMatrix(t, rotationAt(time), s);
 }
 
 glm::dmat4 KeyedTransform::currentLocalMatrix() const
@@ -91,7 +109,19 @@ bool readKeyedTransform(const MDagPath& path, KeyedTransform& out, bool warnOfEa
     out.rotateOrientation = transform.rotateOrientation(MSpace::kTransform);
     out.order = transform.rotationOrder();
     const MFnIkJoint joint(path);
+    MEulerRotation orient;
     if (joint.getOrientation(out.jointOrientation) != MStatus::kSuccess) out.jointOrientation = MQuaternion();
+    else if (joint.getOrientation(orient) == MStatus::kSuccess) out.jointOrientAngles = MVector(orient.x, orient.y, orient.z);
+    for (int axis = 0; axis < 3; ++axis) {
+        MStatus found;
+        const MPlug plug = transform.findPlug(MString((std::string("rotateAxis") + "XYZ"[axis]).c_str()), true, &found);
+        double angle = 0.0;
+        if (found == MStatus::kSuccess && plug.getValue(angle) == MStatus::kSuccess) {
+            if (axis == 0) out.rotateAxisAngles.x = angle;
+            else if (axis == 1) out.rotateAxisAngles.y = angle;
+            else out.rotateAxisAngles.z = angle;
+        }
+    }
 
     MPlugArray plugs;
     MAnimUtil::findAnimatedPlugs(path, plugs, false);

@@ -14,6 +14,7 @@
 #include <maya/MVector.h>
 
 // One keyed channel of a transform: the curves of a plug and which component (x, y or z) it drives.
+// The kinds are "translate", "rotate", "scale", "rotateAxis" and "jointOrient".
 struct KeyedChannel {
     int component = 0;
     std::vector<MObject> curves;
@@ -32,10 +33,17 @@ struct KeyedTransform {
     MVector scale{1.0, 1.0, 1.0};
     MQuaternion rotateOrientation;
     MQuaternion jointOrientation;
+    MVector rotateAxisAngles;    // the Euler angles (x, y, z order) the rotate orientation is made of
+    MVector jointOrientAngles;   // and those of the joint orientation
     MTransformationMatrix::RotationOrder order = MTransformationMatrix::kXYZ;
     std::map<std::string, KeyedChannelKind> kinds;
 
     const KeyedChannelKind* kind(const std::string& name) const;
+    // The kinds whose keys turn the node: its rotation, rotate axis and joint orientation.
+    std::vector<const KeyedChannelKind*> turningKinds() const;
+    // The node's rotation at a time: the rotate orientation, the Euler angles in the rotation order
+    // and the joint orientation, each as keyed.
+    MQuaternion rotationAt(double time) const;
     // The node's local matrix, translations in the user-interface length unit: at a time, or with
     // its current values (no time).
     glm::dmat4 localMatrixAt(double time) const;

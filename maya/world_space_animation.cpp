@@ -204,7 +204,7 @@ std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& 
     const std::vector<const KeyedTransform*> links = movingLinks(chain, reference ? *reference : Chain());
     std::vector<double> keyTimes;
     std::vector<MObject> allCurves;
-    for (const char* kind : {"translate", "rotate", "scale"}) {
+    for (const char* kind : {"translate", "rotate", "scale", "rotateAxis", "jointOrient"}) {
         const std::vector<MObject> curves = curvesOfKind(links, kind);
         allCurves.insert(allCurves.end(), curves.begin(), curves.end());
     }
@@ -257,7 +257,11 @@ std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& 
     if (turns) {
         ovo::KeyedRotation rotation;
         rotation.orientationAt = [&](double t) { return placementAt(t).rotation; };
-        const std::vector<MObject> angleCurves = curvesOfKind(links, "rotate");
+        std::vector<MObject> angleCurves;
+        for (const char* kind : {"rotate", "rotateAxis", "jointOrient"}) {
+            const std::vector<MObject> curves = curvesOfKind(links, kind);
+            angleCurves.insert(angleCurves.end(), curves.begin(), curves.end());
+        }
         rotation.turnBound = [&](double from, double to) { return changeBetween(angleCurves, from, to); };
         std::vector<double> times = held ? keyTimes : ovo::addKeysWithinHalfTurns(keyTimes, rotation);
         times = timesToPlayTrue(times, ovo::SampledProperty{ovo::SamplePlayback::Rotation,

@@ -208,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenKeysRow{"FlatTranslation", false, 0, kNone, kNone,
                        {{"translateY", {{0, 0, host::TangentType::Flat}, {1, 10, host::TangentType::Flat}, {2, 0}}}}},
         BetweenKeysRow{"FlatTurn", true, 0, kNone, kOrient, {{"rotateZ", {{0, 0, host::TangentType::Flat}, {1, kPi}}}}},
-        BetweenKeysRow{"FlatScale", false, 0, kNone, kNone, {{"scaleX", {{0, 1, host::TangentType::Flat}, {1, 3}}}}}),
+        BetweenKeysRow{"FlatScale", false, 0, kNone, kNone, {{"scaleX", {{0, 1, host::TangentType::Flat}, {1, 3}}}}},
+        BetweenKeysRow{"KeyedJointOrientOnly", true, 0, kNone, kOrient, {{"jointOrientY", {{0, 0}, {1, 0.7 * kPi}}}}},
+        BetweenKeysRow{"KeyedRotateAxisBesideATurn", false, 2, kAxis, kNone,
+                       {{"rotateAxisZ", {{0, 0.2}, {1, -0.5 * kPi}}}, {"rotateX", kQuarter}}},
+        BetweenKeysRow{"KeyedOrientAxisAndTurn", true, 4, kAxis, kOrient,
+                       {{"jointOrientX", {{0, -0.4}, {2, 1.2 * kPi}}}, {"rotateAxisY", {{0.5, 0}, {1, 0.3}}},
+                        {"rotateZ", {{0, 0, host::TangentType::Flat}, {2, 0.5 * kPi}}}}}),
     [](const ::testing::TestParamInfo<BetweenKeysRow>& info) { return std::string(info.param.name); });
 
 // What plays true as it was keyed keeps exactly the keys it was given: linear translations and a
