@@ -4,18 +4,25 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <maya/MAnimUtil.h>
 #include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MPlugArray.h>
 #include <maya/MFn.h>
 #include <maya/MItSelectionList.h>
 #include <maya/MSelectionList.h>
 
 #include "maya/animation_paths.h"
+#include "maya/deformer_reader.h"
 #include "maya/joint_skin_reader.h"
 #include "maya/mesh_reader.h"
 #include "maya/transform_channels.h"
@@ -295,6 +302,36 @@ std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& 
     return instruction;
 }
 
+// Whether the deformer that feeds the shape below the transform changes it over time: a skin
+// cluster with a keyed influence (or an influence below a keyed transform), a blend shape with any
+// keyed plug. Gives the deformer's name.
+bool isDeformedOverTime(const std::string& transformPath, ChainReader& reader, std::string& deformerName)
+{
+    MSelectionList list;
+    list.add(MString(transformPath.c_str()));
+    MItSelectionList items(list, MFn::kDagNode);
+    MDagPath shape;
+    if (items.isDone() || items.getDagPath(shape) != MStatus::kSuccess) return false;
+    if (shape.extendToShape() != MStatus::kSuccess) return false;
+    const MObject skin = findDirectDeformer(shape, "skinCluster");
+    if (!skin.isNull()) {
+        const MFnSkinCluster cluster(skin);
+        deformerName = cluster.name().asChar();
+        MDagPathArray influences;
+        cluster.influenceObjects(influences);
+        for (unsigned int i = 0; i < influences.length(); ++i)
+            for (const auto& link : reader.chainOf(influences[i].fullPathName().asChar()))
+                if (!link.second->kinds.empty()) return true;
+        return false;
+    }
+    const MObject blend = findDirectDeformer(shape, "blendShape");
+    if (blend.isNull()) return false;
+    deformerName = MFnDependencyNode(blend).name().asChar();
+    MPlugArray plugs;
+    MAnimUtil::findAnimatedPlugs(blend, plugs, false);
+    return plugs.length() > 0;
+}
+
 }  // namespace
 
 void createWorldSpaceAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root, double modelSize,
@@ -307,19 +344,29 @@ void createWorldSpaceAnimations(AnimationList& out, const std::shared_ptr<ovo::N
     // The host chain whose move the file gives each node that it moves; a node the file leaves
     // unmoved shows its parent's.
     std::map<const ovo::Node*, const Chain*> shownMove;
+    // The parts of a split mesh share their host transform, which each warning names once.
+    std::set<std::string> warned;
     for (const auto& [node, parent] : nodes) {
         const Chain* reference = parent ? shownMove[parent.get()] : nullptr;
         shownMove[node.get()] = reference;
         if (!isHostNode(node)) continue;
-        const Chain& chain = reader.chainOf(node->getSourcePath());
+        const std::string& source = node->getSourcePath();
+        const Chain& chain = reader.chainOf(source);
         if (chain.empty()) continue;
+
+        std::string deformer;
+        if (node->getMesh() && isDeformedOverTime(source, reader, deformer) && warned.insert("pose " + source).second)
+            std::cerr << "Warning: " << source << " is written in its current pose: in world space the file holds no "
+                      << "skin or blend shape, and " << deformer
+                      << " deforms it over time; export with transform_space=1 to keep it.\n";
 
         bool placeable = true;
         auto instruction = createMoveInstruction(node, chain, reference, modelSize, tolerance, placeable);
         if (!placeable) {
-            std::cerr << "Warning: The animation of " << node->getPath()
-                      << " is left out: in world space it is not a translation, rotation and scale (a node turned "
-                         "below an unevenly scaled one); export with transform_space=1 to keep it.\n";
+            if (warned.insert("move " + source).second)
+                std::cerr << "Warning: The animation of " << source
+                          << " is left out: in world space it is not a translation, rotation and scale (a node turned "
+                             "below an unevenly scaled one); export with transform_space=1 to keep it.\n";
             continue;
         }
         if (!instruction) continue;

@@ -384,6 +384,26 @@ TEST_P(WorldSpaceKeys, AShearIsLeftOutWithAWarning)
     expectPlayedAsHost(glb, "crate", 0, 1);
 }
 
+// World-space files hold no skins and no blend shapes, so a mesh that they deform over time stands
+// in its current pose; the export names each such mesh once, and a deformer that holds still is no
+// cause for a warning.
+TEST_P(WorldSpaceKeys, AMeshDeformedOverTimeIsNamed)
+{
+    host::NodePtr body = addCube("body");
+    host::NodePtr bone = host::createJoint("bone");
+    host::createSkinCluster("bodySkin", host::node("bodyShape"), {bone}, std::vector<std::vector<double>>(8, {1.0}));
+    host::createAnimCurve("wave", "bone.rotateZ", {{0, 0}, {1, 0.5}});
+    host::NodePtr still = addCube("still");
+    host::NodePtr stiff = host::createJoint("stiff");
+    host::createSkinCluster("stillSkin", host::node("stillShape"), {stiff}, std::vector<std::vector<double>>(8, {1.0}));
+
+    GlbReadBack glb;
+    ASSERT_TRUE(exportAndRead(glb));
+    EXPECT_EQ(countOf(errors, "Warning: |body is written in its current pose"), 1) << errors;
+    EXPECT_EQ(countOf(errors, "bodySkin deforms it over time"), 1) << errors;
+    EXPECT_EQ(countOf(errors, "Warning"), 1) << errors;
+}
+
 INSTANTIATE_TEST_SUITE_P(Spaces, WorldSpaceKeys, ::testing::Values(WorldRow{"Space0", 0}, WorldRow{"Space2", 2}),
                          [](const ::testing::TestParamInfo<WorldRow>& info) { return std::string(info.param.name); });
 
