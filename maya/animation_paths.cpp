@@ -26,6 +26,9 @@ std::shared_ptr<ovo::AnimationPath> makeVectorPath(const std::string& name, cons
                                                    const std::vector<glm::dvec3>& samples)
 {
     std::vector<float> x, y, z;
+    x.reserve(samples.size());
+    y.reserve(samples.size());
+    z.reserve(samples.size());
     for (const glm::dvec3& v : samples) {
         x.push_back(static_cast<float>(v.x));
         y.push_back(static_cast<float>(v.y));
@@ -44,11 +47,16 @@ std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& 
                                                      const std::vector<glm::dquat>& samples, bool interpolated)
 {
     std::vector<glm::quat> rotations;
+    rotations.reserve(samples.size());
     for (const glm::dquat& q : samples)
         rotations.push_back(glm::quat(static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
                                       static_cast<float>(q.z)));
     if (interpolated) ovo::keepInOneHemisphere(rotations);
     std::vector<float> x, y, z, w;
+    x.reserve(rotations.size());
+    y.reserve(rotations.size());
+    z.reserve(rotations.size());
+    w.reserve(rotations.size());
     for (const glm::quat& q : rotations) {
         x.push_back(q.x);
         y.push_back(q.y);

@@ -148,8 +148,9 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     // A channel reported as animated whose curves hold no key has nothing to sample; an empty
     // sampler would not be valid glTF, so such a kind gives no path.
     auto pooledTimes = [&transform](const char* kind) {
-        const KeyedChannelKind* found = transform.kind(kind);
-        return found ? startAtTimeZero(poolTimes(found->times)) : std::vector<double>();
+        const auto found = transform.kinds.find(kind);
+        return found == transform.kinds.end() ? std::vector<double>()
+                                              : startAtTimeZero(poolTimes(std::move(found->second.times)));
     };
 
     std::vector<double> translationTimes = pooledTimes("translate");

@@ -155,6 +155,7 @@ void appendKeyTimes(std::vector<double>& times, const std::vector<MObject>& curv
     for (const MObject& curve : curves) {
         const MFnAnimCurve fnCurve(curve);
         const unsigned int keys = fnCurve.numKeyframes();
+        times.reserve(times.size() + keys);
         for (unsigned int k = 0; k < keys; ++k) times.push_back(fnCurve.time(k).asUnits(MTime::kSeconds));
     }
 }
@@ -165,6 +166,7 @@ std::vector<double> poolTimes(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     std::vector<double> pooled;
+    pooled.reserve(times.size());
     for (double t : times)
         if (pooled.empty() || static_cast<float>(t) != static_cast<float>(pooled.back())) pooled.push_back(t);
     return pooled;
