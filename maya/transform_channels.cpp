@@ -133,7 +133,9 @@ bool readKeyedTransform(const MDagPath& path, KeyedTransform& out, bool warnOfEa
         int component = 0;
         if (!classifyChannel(attributeOf(plugs[i]), kind, component)) continue;
         KeyedChannelKind& channels = out.kinds[kind];
-        channels.channels.push_back(KeyedChannel{component, curves});
+        KeyedChannel channel{component, curves, {}};
+        for (const MObject& curve : curves) channel.opened.push_back(std::make_shared<const MFnAnimCurve>(curve));
+        channels.channels.push_back(std::move(channel));
         appendKeyTimes(channels.times, curves);
         if (warnOfEarlyKeys) warnOfKeysBeforeTimeZero(curves);
     }
@@ -212,7 +214,19 @@ std::vector<MVector> sampleChannels(const KeyedChannelKind& kind, const std::vec
 
 MVector sampleChannelsAt(const KeyedChannelKind* kind, double time, const MVector& base)
 {
-    return kind ? sampleChannels(*kind, {time}, base).front() : base;
+    if (!kind) return base;
+    MVector sample = base;
+    const MTime at(time, MTime::kSeconds);
+    for (const KeyedChannel& channel : kind->channels) {
+        if (channel.opened.size() != channel.curves.size()) return sampleChannels(*kind, {time}, base).front();
+        for (const auto& curve : channel.opened) {
+            const double value = curve->evaluate(at);
+            if (channel.component == 0) sample.x = value;
+            else if (channel.component == 1) sample.y = value;
+            else sample.z = value;
+        }
+    }
+    return sample;
 }
 
 MQuaternion composeRotation(const MVector& angles, MTransformationMatrix::RotationOrder order,

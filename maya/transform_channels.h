@@ -1,12 +1,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <maya/MDagPath.h>
+#include <maya/MFnAnimCurve.h>
 #include <maya/MObject.h>
 #include <maya/MPlug.h>
 #include <maya/MQuaternion.h>
@@ -18,6 +20,8 @@
 struct KeyedChannel {
     int component = 0;
     std::vector<MObject> curves;
+    // The curves opened once, for sampling them at many times.
+    std::vector<std::shared_ptr<const MFnAnimCurve>> opened;
 };
 
 // The keyed channels of one kind ("translate", "rotate" or "scale") and their key times.
