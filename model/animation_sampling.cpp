@@ -15,7 +15,7 @@ using Value = std::vector<double>;
 constexpr int kMostPieces = 256;
 
 // Times looked at within a whole span, and within each piece of it once it is cut.
-constexpr int kSpanLooks = 8;
+constexpr int kSpanLooks = 4;
 constexpr int kPieceLooks = 4;
 
 // Values are written as single-precision floats, so a reader cannot come closer to a value than
