@@ -14,6 +14,12 @@ using Value = std::vector<double>;
 // between two keys) keeps this many rather than growing without end.
 constexpr int kMostPieces = 256;
 
+// Samples added to one property at most, beyond three per key: a long curve whose every span
+// would ask for many (eased keys at every frame of a long take) keeps the file's size in
+// proportion to the curve's; the spans met after that keep their ends alone.
+constexpr size_t kSamplesAddedFreely = 1 << 16;
+constexpr size_t kSamplesAddedPerKey = 3;
+
 // Times looked at within a whole span, and within each piece of it once it is cut.
 constexpr int kSpanLooks = 4;
 constexpr int kPieceLooks = 4;
@@ -140,12 +146,13 @@ std::vector<double> addSamplesWhereReadersStray(const std::vector<double>& times
 {
     std::vector<double> result;
     if (!property.valueAt) return times;
+    const size_t budget = kSamplesAddedFreely + kSamplesAddedPerKey * times.size();
     for (size_t i = 0; i < times.size(); ++i) {
         result.push_back(times[i]);
         if (i + 1 == times.size()) break;
         const double from = times[i];
         const double to = times[i + 1];
-        if (!roomBetween(from, to)) continue;
+        if (!roomBetween(from, to) || result.size() - (i + 1) >= budget) continue;
         const Value a = property.valueAt(from);
         const Value b = property.valueAt(to);
         if (!allFinite(a) || !allFinite(b)) continue;

@@ -27,6 +27,8 @@ struct SampledProperty {
 // from the property by more than its tolerance; as few per span as keep it within, and never
 // more than a bound, beyond which a span keeps the most it may have. Spans that play within the
 // tolerance are left as they are, as are spans with no single-precision time between their ends.
+// Over the whole property at most 65536 samples plus three per key are added; the spans met after
+// that keep their ends alone.
 // Within a span the property is taken to be smooth (every curve runs one way from one key to the
 // next), so that looking at a few times within it tells whether it plays true.
 std::vector<double> addSamplesWhereReadersStray(const std::vector<double>& times, const SampledProperty& property);

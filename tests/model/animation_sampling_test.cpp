@@ -156,6 +156,13 @@ TEST(ReadersStrayEdges, SamplesPerSpanAreBounded)
     EXPECT_LE(times.size(), 3u + 2u * 255u);
     EXPECT_GT(times.size(), 3u + 2u * 100u);
 
+    // Over many spans, the samples added stay within a budget that grows with the keys.
+    std::vector<double> many;
+    for (int k = 0; k < 1000; ++k) many.push_back(k);
+    const size_t added = ovo::addSamplesWhereReadersStray(many, wild).size() - many.size();
+    EXPECT_LE(added, 65536u + 3u * 1000u + 255u);
+    EXPECT_GE(added, 65536u);
+
     const float key = 1.0f;
     const double next = std::nextafter(key, 2.0f);
     EXPECT_EQ(ovo::addSamplesWhereReadersStray({1.0, next}, wild), (std::vector<double>{1.0, next}));
