@@ -49,13 +49,15 @@ try {
   const gltf = await read(fs.readFileSync(file));
   const poses = [pose(gltf, null)];
   const mixer = new THREE.AnimationMixer(gltf.scene);
-  for (const clip of gltf.animations) {
+  const actions = gltf.animations.map((clip) => {
     const action = mixer.clipAction(clip);
     action.setLoop(THREE.LoopOnce, 1);
     action.clampWhenFinished = true;
-    action.play();
-  }
+    return action;
+  });
   for (const t of timeArgs.map(Number)) {
+    // A clip that ended at an earlier time is paused there; each time is played from the start.
+    for (const action of actions) action.reset().play();
     mixer.setTime(t);
     poses.push(pose(gltf, t));
   }

@@ -297,6 +297,16 @@ TEST_P(PlacementOracle, EveryVertexWhereTheHostHasIt)
         const std::vector<std::string> found = check(layout, p, number++, host, size, warnings);
         faults.insert(faults.end(), found.begin(), found.end());
     }
+    // Every file written passes the Khronos validator (one run for the whole row).
+    std::string files;
+    number = 0;
+    for (const Placement& p : row.placements)
+        for (const fs::path& file : writtenDocuments(out / ("oracle" + std::to_string(number++)), p)) files += " " + shellQuote(file.string());
+    if (!files.empty()) {
+        const auto [status, output] = tarnwick_test::runCommand(
+            "node " + shellQuote(std::string(TARNWICK_TOOLS_DIR) + "/validate.mjs") + files + " 2>&1", "cannot start node");
+        if (status != 0) faults.push_back("the Khronos validator finds errors:\n" + output);
+    }
     for (const std::vector<std::string>& words : row.warnings) {
         const bool given = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
             return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return names(line, w); });
@@ -337,7 +347,8 @@ LayoutMesh skinnedBox(const std::string& transform, const std::vector<std::strin
     return m;
 }
 
-// A character: Rig > Hips > Spine > RightArm > RightHand, with the body skinned to the chain.
+// A character: Rig > Hips > Spine > RightArm > RightHand, with the body skinned to the chain, in
+// the group named (a moved one of its own unless it is the Rig; empty: at the top of the scene).
 Layout character(const std::string& bodyParent)
 {
     Layout l;
@@ -346,7 +357,7 @@ Layout character(const std::string& bodyParent)
     l.nodes.push_back(LayoutNode{"Spine", "joint", "Hips", {0, 5, 0}});
     l.nodes.push_back(LayoutNode{"RightArm", "joint", "Spine", {-4, 3, 0}, {0, 0, 0.4}});
     l.nodes.push_back(LayoutNode{"RightHand", "joint", "RightArm", {-5, 0, 0}, {0.3, 0.5, 0.2}, {1.4, 1.4, 1.4}});
-    if (bodyParent != "Rig" && !findLayoutNode(l, bodyParent))
+    if (!bodyParent.empty() && bodyParent != "Rig")
         l.nodes.push_back(LayoutNode{bodyParent, "transform", "", {-6, 1, 4}, {0.2, -0.7, 0}, {1.2, 0.8, 1}});
     l.nodes.push_back(LayoutNode{"Body", "transform", bodyParent, {1, 2, 0}, {0, 0.3, 0}});
     l.meshes.push_back(skinnedBox("Body", {"Hips", "Spine", "RightArm", "RightHand"}, 12));
@@ -449,8 +460,7 @@ std::vector<OracleRow> namedRows()
     // One file per mesh with animation on: the skinned body as posed now, not its bind shape.
     rows.push_back({"per_mesh_files_of_a_posed_body",
                     [] {
-                        Layout l = character("BodyGroup");
-                        l.nodes[0].rotate = {0, 0, 0};
+                        Layout l = character("");
                         keyRotation(l, "Spine", "Z", 0.0, 1.2);
                         keyRotation(l, "RightArm", "Y", 0.0, -0.9);
                         l.currentTime = 1.0;
