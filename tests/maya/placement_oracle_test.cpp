@@ -111,7 +111,8 @@ std::vector<HostMesh> hostMeshes(const Layout& layout, double time)
         HostMesh h{m.transform, {}};
         if (found) {
             const host::Matrix world = scene.worldMatrix(*found);
-            for (const host::Double3& p : scene.meshOutput(found)->points) {
+            const std::shared_ptr<const host::MeshGeometry> shown = scene.meshOutput(found);
+            for (const host::Double3& p : shown->points) {
                 const host::Double3 q = host::transformPoint(p, world);
                 h.points.emplace_back(q[0], q[1], q[2]);
             }
@@ -290,7 +291,6 @@ TEST_P(PlacementOracle, EveryVertexWhereTheHostHasIt)
     for (double t : comparisonTimes(layout)) host[t] = hostMeshes(layout, t);
     const double size = modelSize(host.at(layout.currentTime));
     ASSERT_GT(size, 0.0);
-
     std::vector<std::string> faults, warnings;
     int number = 0;
     for (const Placement& p : row.placements) {
