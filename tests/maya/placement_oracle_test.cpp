@@ -143,9 +143,11 @@ std::vector<double> comparisonTimes(const Layout& layout)
         if (t >= 0.0) keys.push_back(t);
     if (keys.empty() || keys.front() > 0.0) keys.insert(keys.begin(), 0.0);
     std::vector<double> times;
+    // TARNWICK_ORACLE_KEYS_ONLY=1 compares at the keys alone, to tell faults between keys apart.
+    const bool keysOnly = std::getenv("TARNWICK_ORACLE_KEYS_ONLY") != nullptr;
     for (size_t i = 0; i < keys.size(); ++i) {
         times.push_back(keys[i]);
-        if (i + 1 < keys.size())
+        if (i + 1 < keys.size() && !keysOnly)
             for (double f : {0.25, 0.5, 0.75}) times.push_back(keys[i] + f * (keys[i + 1] - keys[i]));
     }
     times.push_back(keys.back() + 0.5);
@@ -478,14 +480,31 @@ int environmentNumber(const char* name, int otherwise)
     return v && *v ? std::atoi(v) : otherwise;
 }
 
+// TARNWICK_ORACLE_LEAVE_OUT=orient_keys,group_keys,held_keys,early_keys,blend_shapes generates
+// the layouts without those, to tell which of them a fault comes from.
+LayoutFeatures featuresFromEnvironment()
+{
+    LayoutFeatures f;
+    const char* v = std::getenv("TARNWICK_ORACLE_LEAVE_OUT");
+    const std::string out = v ? v : "";
+    auto left = [&](const char* word) { return names(out, word); };
+    f.orientAndAxisKeys = !left("orient_keys");
+    f.groupKeys = !left("group_keys");
+    f.heldAndEasedKeys = !left("held_keys");
+    f.keysBeforeZero = !left("early_keys");
+    f.blendShapes = !left("blend_shapes");
+    return f;
+}
+
 std::vector<OracleRow> seededRows()
 {
     std::vector<OracleRow> rows;
+    const LayoutFeatures features = featuresFromEnvironment();
     const int count = environmentNumber("TARNWICK_ORACLE_SEEDS", 3);
     const int first = environmentNumber("TARNWICK_ORACLE_FIRST_SEED", 1);
     for (int s = first; s < first + count; ++s) {
         const std::uint32_t seed = static_cast<std::uint32_t>(s);
-        rows.push_back({"seed_" + std::to_string(s), [seed] { return generateLayout(seed); }, everyPlacement(), {}});
+        rows.push_back({"seed_" + std::to_string(s), [seed, features] { return generateLayout(seed, features); }, everyPlacement(), {}});
     }
     return rows;
 }

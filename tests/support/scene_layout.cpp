@@ -193,7 +193,7 @@ std::string layoutSceneText(const Layout& layout)
     return picojson::value(file).serialize(true);
 }
 
-Layout generateLayout(std::uint32_t seed)
+Layout generateLayout(std::uint32_t seed, const LayoutFeatures& features)
 {
     Draw d(seed * 2654435761u + 12345u);
     Layout layout;
@@ -354,6 +354,26 @@ Layout generateLayout(std::uint32_t seed)
     }
     const double now[] = {0.0, 0.0, 0.5, 0.75, 1.2};
     layout.currentTime = now[d.below(5)];
+
+    // What is left out goes after everything is drawn, so that the rest stays as it is.
+    std::vector<LayoutCurve> kept;
+    for (LayoutCurve c : layout.curves) {
+        const std::string node = c.drives.substr(0, c.drives.find('.'));
+        const std::string plug = c.drives.substr(c.drives.find('.') + 1);
+        const LayoutNode* n = findLayoutNode(layout, node);
+        if (!features.orientAndAxisKeys && (plug.rfind("jointOrient", 0) == 0 || plug.rfind("rotateAxis", 0) == 0)) continue;
+        if (!features.groupKeys && n && n->type != "joint" && node != "Turntable" && node != "Crate") continue;
+        if (!features.blendShapes && node == "CrateBlend") continue;
+        if (!features.heldAndEasedKeys)
+            for (LayoutKey& k : c.keys) k.tangent = KeyTangent::Linear;
+        if (!features.keysBeforeZero)
+            for (LayoutKey& k : c.keys) k.time = std::max(k.time, 0.0);
+        c.keys.erase(std::unique(c.keys.begin(), c.keys.end(), [](const LayoutKey& a, const LayoutKey& b) { return a.time == b.time; }),
+                     c.keys.end());
+        kept.push_back(c);
+    }
+    layout.curves = kept;
+    if (!features.blendShapes) crateMesh.target.clear();
     return layout;
 }
 

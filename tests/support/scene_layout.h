@@ -86,7 +86,17 @@ const LayoutNode* findLayoutNode(const Layout& layout, const std::string& name);
 // The times at which the layout's curves have keys, ascending, each once.
 std::vector<double> layoutKeyTimes(const Layout& layout);
 
-// A layout made from a seed; the same seed gives the same layout.
-Layout generateLayout(std::uint32_t seed);
+// What a generated layout may hold beyond transforms, joints, meshes and their keys; leaving a kind
+// out tells which of them a fault comes from.
+struct LayoutFeatures {
+    bool orientAndAxisKeys = true;  // keys on joint orients and rotate axes
+    bool groupKeys = true;          // keys on the character's groups and the props' transforms
+    bool heldAndEasedKeys = true;   // "step" and "flat" keys among the linear ones
+    bool keysBeforeZero = true;
+    bool blendShapes = true;
+};
+
+// A layout made from a seed; the same seed gives the same layout (with the same features).
+Layout generateLayout(std::uint32_t seed, const LayoutFeatures& features = {});
 
 }  // namespace tarnwick_test
