@@ -40,6 +40,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
+picojson::value num(double v) { return picojson::value(v); }
+
 // One way of exporting: every option that moves what the file places where.
 struct Placement {
     int kind = kExportGlb;
@@ -601,6 +603,114 @@ std::vector<OracleRow> threeRows()
                         {glb(1, 1, 1), glb(1, 0, 1), Placement{kExportVrm, 1, 1, 1, 0, 0}}, {}});
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const OracleRow& r) { return r.placements.empty(); }), rows.end());
     return rows;
+}
+
+// A file of what the exporter never writes, played by both: a node placed by a matrix, cubic
+// spline translation and rotation, held scale, and ramping morph-target weights.
+TEST(PlayerAgainstThreeByHand, SplinesStepsMatricesAndMorphWeights)
+{
+    std::string bin;
+    auto floats = [&](std::initializer_list<float> values) {
+        const size_t at = bin.size();
+        for (float f : values) bin.append(reinterpret_cast<const char*>(&f), 4);
+        return at;
+    };
+    picojson::array views, accessors;
+    auto accessor = [&](size_t at, size_t count, const char* type, size_t width) {
+        views.emplace_back(picojson::object{{"buffer", num(0)}, {"byteOffset", num(static_cast<double>(at))},
+                                            {"byteLength", num(static_cast<double>(count * width * 4))}});
+        accessors.emplace_back(picojson::object{{"bufferView", num(static_cast<double>(views.size() - 1))},
+                                                {"componentType", num(5126)}, {"count", num(static_cast<double>(count))},
+                                                {"type", picojson::value(type)}});
+        return num(static_cast<double>(accessors.size() - 1));
+    };
+    const glm::dvec2 uv0 = pointTexcoord(0, 0), uv1 = pointTexcoord(0, 1), uv2 = pointTexcoord(0, 2);
+    const picojson::value position = accessor(floats({0, 0, 0, 2, 0, 0, 0, 3, 1}), 3, "VEC3", 3);
+    picojson::value& positionAccessor = accessors.back();
+    positionAccessor.get<picojson::object>()["min"] = picojson::value(picojson::array{num(0), num(0), num(0)});
+    positionAccessor.get<picojson::object>()["max"] = picojson::value(picojson::array{num(2), num(3), num(1)});
+    const picojson::value texcoord = accessor(floats({float(uv0.x), float(1 - uv0.y), float(uv1.x), float(1 - uv1.y),
+                                                      float(uv2.x), float(1 - uv2.y)}), 3, "VEC2", 2);
+    const picojson::value target = accessor(floats({0, 1, 0, 0, 0, 2, -1, 0, 0}), 3, "VEC3", 3);
+    const picojson::value times = accessor(floats({0, 0.8f, 2}), 3, "SCALAR", 1);
+    const picojson::value moves = accessor(floats({0, 0, 0, 0, 0, 0, 3, 1, 0,  //
+                                                   -2, 0, 1, 4, 2, 0, 0, 0, 5,  //
+                                                   1, -1, 0, 1, 0, -2, 0, 0, 0}), 9, "VEC3", 3);
+    const float h = 0.70710678f;
+    const picojson::value turns = accessor(floats({0, 0, 0, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0,  //
+                                                   0, 1, 0, 0, 0, h, 0, h, 0, 0, 2, 0,  //
+                                                   0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0}), 9, "VEC4", 4);
+    const picojson::value scales = accessor(floats({1, 1, 1, 2, 0.5f, 1, 1, 3, 1}), 3, "VEC3", 3);
+    const picojson::value weights = accessor(floats({0, 1, 0.25f}), 3, "SCALAR", 1);
+    picojson::object document{
+        {"asset", picojson::value(picojson::object{{"version", picojson::value("2.0")}})},
+        {"scene", num(0)},
+        {"scenes", picojson::value(picojson::array{picojson::value(picojson::object{{"nodes", picojson::value(picojson::array{num(0)})}})})},
+        {"nodes", picojson::value(picojson::array{
+                      picojson::value(picojson::object{
+                          {"name", picojson::value("placed")},
+                          {"matrix", picojson::value(picojson::array{num(0), num(1), num(0), num(0), num(-2), num(0), num(0), num(0),
+                                                                     num(0), num(0), num(1), num(0), num(5), num(1), num(-3), num(1)})},
+                          {"children", picojson::value(picojson::array{num(1)})}}),
+                      picojson::value(picojson::object{{"name", picojson::value("moved")}, {"mesh", num(0)}})})},
+        {"meshes", picojson::value(picojson::array{picojson::value(picojson::object{
+                       {"primitives", picojson::value(picojson::array{picojson::value(picojson::object{
+                                          {"attributes", picojson::value(picojson::object{{"POSITION", position}, {"TEXCOORD_0", texcoord}})},
+                                          {"targets", picojson::value(picojson::array{picojson::value(picojson::object{{"POSITION", target}})})}})})},
+                       {"weights", picojson::value(picojson::array{num(0.5)})}})})},
+        {"animations", picojson::value(picojson::array{picojson::value(picojson::object{
+                           {"samplers", picojson::value(picojson::array{
+                                            picojson::value(picojson::object{{"input", times}, {"output", moves}, {"interpolation", picojson::value("CUBICSPLINE")}}),
+                                            picojson::value(picojson::object{{"input", times}, {"output", turns}, {"interpolation", picojson::value("CUBICSPLINE")}}),
+                                            picojson::value(picojson::object{{"input", times}, {"output", scales}, {"interpolation", picojson::value("STEP")}}),
+                                            picojson::value(picojson::object{{"input", times}, {"output", weights}})})},
+                           {"channels", picojson::value(picojson::array{
+                                            picojson::value(picojson::object{{"sampler", num(0)}, {"target", picojson::value(picojson::object{{"node", num(1)}, {"path", picojson::value("translation")}})}}),
+                                            picojson::value(picojson::object{{"sampler", num(1)}, {"target", picojson::value(picojson::object{{"node", num(1)}, {"path", picojson::value("rotation")}})}}),
+                                            picojson::value(picojson::object{{"sampler", num(2)}, {"target", picojson::value(picojson::object{{"node", num(1)}, {"path", picojson::value("scale")}})}}),
+                                            picojson::value(picojson::object{{"sampler", num(3)}, {"target", picojson::value(picojson::object{{"node", num(1)}, {"path", picojson::value("weights")}})}})})}})})},
+        {"accessors", picojson::value(accessors)},
+        {"bufferViews", picojson::value(views)},
+        {"buffers", picojson::value(picojson::array{picojson::value(picojson::object{{"byteLength", num(static_cast<double>(bin.size()))}})})}};
+    std::string json = picojson::value(document).serialize();
+    while (json.size() % 4) json += ' ';
+    while (bin.size() % 4) bin += '\0';
+    auto word = [](std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    std::string glb;
+    word(glb, 0x46546C67u);
+    word(glb, 2);
+    word(glb, static_cast<std::uint32_t>(28 + json.size() + bin.size()));
+    word(glb, static_cast<std::uint32_t>(json.size()));
+    word(glb, 0x4E4F534Au);
+    glb += json;
+    word(glb, static_cast<std::uint32_t>(bin.size()));
+    word(glb, 0x004E4942u);
+    glb += bin;
+    const fs::path folder = fs::temp_directory_path() / ("tarnwick-player-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path file = folder / "by-hand.glb";
+    std::ofstream(file, std::ios::binary) << glb;
+
+    const std::vector<double> at = {0.0, 0.1, 0.4, 0.8, 1.1, 1.5, 1.9, 2.0, 3.0};
+    GltfPlayer player;
+    std::string error;
+    ASSERT_TRUE(player.load(file, &error)) << error;
+    const auto three = playWithThree(file, folder / "by-hand.json", at);
+    ASSERT_EQ(three.size(), at.size() + 1);
+    for (size_t k = 0; k < three.size(); ++k) {
+        const std::vector<PlayedPrimitive> played = player.play(k > 0, k > 0 ? at[k - 1] : 0.0);
+        ASSERT_EQ(played.size(), 1u);
+        for (size_t v = 0; v < 3; ++v) {
+            int m = -1, p = -1;
+            ASSERT_TRUE(texcoordSlot(played[0].texcoords[v], &m, &p));
+            const glm::dvec3 q = three[k].at({m, p});
+            EXPECT_LT(glm::length(q - played[0].positions[v]), 1e-4)
+                << "vertex " << v << (k > 0 ? " at " + std::to_string(at[k - 1]) : std::string(" at rest")) << ": three.js "
+                << q.x << " " << q.y << " " << q.z << ", player " << played[0].positions[v].x << " "
+                << played[0].positions[v].y << " " << played[0].positions[v].z;
+        }
+    }
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlayerAgainstThree, ::testing::ValuesIn(threeRows()), RowNameOf());
