@@ -1,6 +1,7 @@
 #include "maya/animation_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <string>
@@ -27,10 +28,15 @@
 #include <maya/MTransformationMatrix.h>
 #include <maya/MVector.h>
 
+#include "maya/animation_paths.h"
 #include "maya/deformer_reader.h"
 #include "maya/joint_skin_reader.h"
 #include "maya/mesh_reader.h"
+#include "maya/transform_channels.h"
+#include "maya/world_space_animation.h"
 #include "model/animation.h"
+#include "model/animation_sampling.h"
+#include "model/bound.h"
 #include "model/mesh.h"
 #include "model/node.h"
 #include "model/rotation_keys.h"
@@ -66,248 +72,42 @@ std::vector<ResolvedPath> resolveSourcePaths(const NodeList& nodes)
     return resolved;
 }
 
-// The animation curves that drive a plug.
-std::vector<MObject> findCurves(const MPlug& plug)
+// How far a reader may stray from the host's curves between two written keys before samples are
+// added there: for rotations in radians, for translations as a share of the model's size, for scale
+// factors and blend-shape weights in their own values. A thousandth of the size is what a vertex
+// may be off; a tenth of that for each node leaves room for chains of moved and turned nodes.
+constexpr double kPlayTolerance = 1e-4;
+
+// The length of the diagonal of the box the exported meshes fill; a scene without extent counts as
+// one unit large.
+double modelSizeOf(const ovo::Node& root)
 {
-    std::vector<MObject> curves;
-    MObjectArray animation;
-    if (!MAnimUtil::findAnimation(plug, animation)) return curves;
-    for (unsigned int i = 0; i < animation.length(); ++i)
-        if (animation[i].hasFn(MFn::kAnimCurve)) curves.push_back(animation[i]);
-    return curves;
+    const std::shared_ptr<ovo::Bound>& bound = root.getBound();
+    if (!bound || glm::any(glm::lessThan(bound->max, bound->min))) return 1.0;
+    const double size = glm::length(glm::dvec3(bound->max) - glm::dvec3(bound->min));
+    return std::isfinite(size) && size > 0.0 ? size : 1.0;
 }
 
-void appendKeyTimes(std::vector<double>& times, const std::vector<MObject>& curves)
+glm::dvec3 asVec3(const MVector& v) { return glm::dvec3(v.x, v.y, v.z); }
+
+glm::dvec3 inUIUnit(const MVector& v)
 {
-    for (const MObject& curve : curves) {
-        const MFnAnimCurve fnCurve(curve);
-        const unsigned int keys = fnCurve.numKeyframes();
-        for (unsigned int k = 0; k < keys; ++k) times.push_back(fnCurve.time(k).asUnits(MTime::kSeconds));
-    }
+    return glm::dvec3(MDistance::internalToUI(v.x), MDistance::internalToUI(v.y), MDistance::internalToUI(v.z));
 }
 
-// Ascending, each time once. Key times are written as single-precision floats, and a glTF
-// sampler's times must rise strictly, so two times that the float cannot tell apart count as one.
-std::vector<double> poolTimes(std::vector<double> times)
+std::vector<double> asValue(const glm::dvec3& v) { return {v.x, v.y, v.z}; }
+std::vector<double> asValue(const glm::dquat& q) { return {q.x, q.y, q.z, q.w}; }
+
+glm::dquat asDquat(const MQuaternion& q) { return glm::dquat(q.w, q.x, q.y, q.z); }
+
+// The times to write a property at: the key times, and where the curves are not held from key to
+// key, a hold before every jump and samples wherever a reader would stray from the curves.
+std::vector<double> timesToPlayTrue(std::vector<double> times, const std::vector<MObject>& curves,
+                                    const ovo::SampledProperty& property)
 {
-    std::sort(times.begin(), times.end());
-    std::vector<double> pooled;
-    for (double t : times)
-        if (pooled.empty() || static_cast<float>(t) != static_cast<float>(pooled.back())) pooled.push_back(t);
-    return pooled;
-}
-
-std::shared_ptr<ovo::AnimationCurve> makeCurve(std::vector<float> values)
-{
-    auto curve = std::make_shared<ovo::AnimationCurve>();
-    curve->interpolation = 0;
-    curve->values = std::move(values);
-    return curve;
-}
-
-std::vector<float> asFloats(const std::vector<double>& values)
-{
-    return std::vector<float>(values.begin(), values.end());
-}
-
-// One animated channel of a transform: the curves of a plug and which component it drives.
-struct Channel {
-    int component = 0;
-    std::vector<MObject> curves;
-};
-
-// The channels of one kind ("translate", "rotate" or "scale") and their pooled key times.
-struct ChannelKind {
-    std::vector<Channel> channels;
-    std::vector<double> times;
-};
-
-// Samples of one channel kind: every sample starts at the static value, and each animated
-// component takes its curves' values at the pooled times (the last curve of a plug stands).
-std::vector<MVector> sampleChannels(const ChannelKind& kind, const std::vector<double>& times, const MVector& base)
-{
-    std::vector<MVector> samples(times.size(), base);
-    for (const Channel& channel : kind.channels) {
-        for (const MObject& curve : channel.curves) {
-            const MFnAnimCurve fnCurve(curve);
-            for (size_t k = 0; k < times.size(); ++k) {
-                const double value = fnCurve.evaluate(MTime(times[k], MTime::kSeconds));
-                if (channel.component == 0) samples[k].x = value;
-                else if (channel.component == 1) samples[k].y = value;
-                else samples[k].z = value;
-            }
-        }
-    }
-    return samples;
-}
-
-// Translation samples, like the static translations and the positions, in the user-interface
-// length unit; in centimetres they stay as they are.
-std::vector<MVector> inUIUnit(std::vector<MVector> samples)
-{
-    for (MVector& v : samples) {
-        v.x = MDistance::internalToUI(v.x);
-        v.y = MDistance::internalToUI(v.y);
-        v.z = MDistance::internalToUI(v.z);
-    }
-    return samples;
-}
-
-std::shared_ptr<ovo::AnimationPath> makeVectorPath(const std::string& name, const std::vector<double>& times,
-                                                   const std::vector<MVector>& samples)
-{
-    std::vector<float> x, y, z;
-    for (const MVector& v : samples) {
-        x.push_back(static_cast<float>(v.x));
-        y.push_back(static_cast<float>(v.y));
-        z.push_back(static_cast<float>(v.z));
-    }
-    auto path = std::make_shared<ovo::AnimationPath>();
-    path->name = name;
-    path->setCurve("k", makeCurve(asFloats(times)));
-    path->setCurve("x", makeCurve(std::move(x)));
-    path->setCurve("y", makeCurve(std::move(y)));
-    path->setCurve("z", makeCurve(std::move(z)));
-    return path;
-}
-
-// The composition the node's static rotation is read with.
-MQuaternion composeRotation(const MVector& angles, MTransformationMatrix::RotationOrder order,
-                            const MQuaternion& rotateOrientation, const MQuaternion& jointOrientation)
-{
-    MTransformationMatrix rotation;
-    const double values[3] = {angles.x, angles.y, angles.z};
-    rotation.setRotation(values, order);
-    return rotateOrientation * rotation.rotation() * jointOrientation;
-}
-
-// A stepped path jumps from key to key and is left as sampled; an interpolated one keeps its
-// neighbouring quaternions in one hemisphere.
-std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& times, const std::vector<MVector>& angles,
-                                                     MTransformationMatrix::RotationOrder order,
-                                                     const MQuaternion& rotateOrientation,
-                                                     const MQuaternion& jointOrientation, bool interpolated)
-{
-    std::vector<glm::quat> rotations;
-    for (const MVector& sample : angles) {
-        const MQuaternion q = composeRotation(sample, order, rotateOrientation, jointOrientation);
-        rotations.push_back(glm::quat(static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
-                                      static_cast<float>(q.z)));
-    }
-    if (interpolated) ovo::keepInOneHemisphere(rotations);
-    std::vector<float> x, y, z, w;
-    for (const glm::quat& q : rotations) {
-        x.push_back(q.x);
-        y.push_back(q.y);
-        z.push_back(q.z);
-        w.push_back(q.w);
-    }
-    auto path = std::make_shared<ovo::AnimationPath>();
-    path->name = "rotation";
-    path->setCurve("k", makeCurve(asFloats(times)));
-    path->setCurve("x", makeCurve(std::move(x)));
-    path->setCurve("y", makeCurve(std::move(y)));
-    path->setCurve("z", makeCurve(std::move(z)));
-    path->setCurve("w", makeCurve(std::move(w)));
-    return path;
-}
-
-// The rotation channels sampled at any time, for the keys added within long turns.
-ovo::KeyedRotation keyedRotation(const ChannelKind& kind, const MVector& staticAngles,
-                                 MTransformationMatrix::RotationOrder order, const MQuaternion& rotateOrientation,
-                                 const MQuaternion& jointOrientation)
-{
-    ovo::KeyedRotation rotation;
-    rotation.anglesAt = [&kind, staticAngles](double t) {
-        const MVector a = sampleChannels(kind, {t}, staticAngles).front();
-        return glm::dvec3(a.x, a.y, a.z);
-    };
-    rotation.orientationAt = [&kind, staticAngles, order, rotateOrientation, jointOrientation](double t) {
-        const MQuaternion q =
-            composeRotation(sampleChannels(kind, {t}, staticAngles).front(), order, rotateOrientation, jointOrientation);
-        return glm::dquat(q.w, q.x, q.y, q.z);
-    };
-    return rotation;
-}
-
-std::string attributeOf(const MPlug& plug)
-{
-    const std::string name = plug.name().asChar();
-    const size_t dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(dot + 1);
-}
-
-// "translateY" gives the kind "translate" and component 1; anything else is no transform channel.
-bool classifyChannel(const std::string& attribute, std::string& kind, int& component)
-{
-    for (const char* prefix : {"translate", "rotate", "scale"}) {
-        const std::string p(prefix);
-        if (attribute.size() != p.size() + 1 || attribute.compare(0, p.size(), p) != 0) continue;
-        const char axis = attribute.back();
-        if (axis < 'X' || axis > 'Z') return false;
-        kind = p;
-        component = axis - 'X';
-        return true;
-    }
-    return false;
-}
-
-constexpr int kStepInterpolation = 1;
-
-// glTF animations start at time 0 and refuse keys before it. Keys before 0 are left out and the
-// curves' value at 0 becomes the first key, so that from 0 on the animation plays as keyed.
-std::vector<double> startAtTimeZero(std::vector<double> times)
-{
-    if (times.empty() || times.front() >= 0.0) return times;
-    const auto firstFromZero = std::find_if(times.begin(), times.end(), [](double t) { return t >= 0.0; });
-    times.erase(times.begin(), firstFromZero);
-    if (times.empty() || times.front() != 0.0) times.insert(times.begin(), 0.0);
-    return times;
-}
-
-// One warning for each curve of a written channel that has keys before time 0.
-void warnOfKeysBeforeTimeZero(const std::vector<MObject>& curves)
-{
-    for (const MObject& curve : curves) {
-        const MFnAnimCurve fnCurve(curve);
-        if (fnCurve.numKeyframes() == 0 || fnCurve.time(0).asUnits(MTime::kSeconds) >= 0.0) continue;
-        std::cerr << "Warning: Animation curve " << fnCurve.name().asChar()
-                  << " has keys before time 0; it is written from time 0 on, starting with its value there.\n";
-    }
-}
-
-// Whether the curves hold each key's value until the next key (every key before the last has a
-// stepped out tangent) and at least one of them has two keys to hold between. Samples taken at
-// the key times of such curves, interpolated linearly, would turn every hold into a ramp.
-bool holdFromKeyToKey(const std::vector<MObject>& curves)
-{
-    bool anySegment = false;
-    for (const MObject& curve : curves) {
-        const MFnAnimCurve fnCurve(curve);
-        const unsigned int keys = fnCurve.numKeyframes();
-        for (unsigned int k = 0; k + 1 < keys; ++k) {
-            anySegment = true;
-            if (fnCurve.outTangentType(k) != MFnAnimCurve::kTangentStep) return false;
-        }
-    }
-    return anySegment;
-}
-
-std::vector<MObject> curvesOf(const ChannelKind& kind)
-{
-    std::vector<MObject> curves;
-    for (const Channel& channel : kind.channels) curves.insert(curves.end(), channel.curves.begin(), channel.curves.end());
-    return curves;
-}
-
-// A path whose curves all hold from key to key is written with stepped interpolation: its
-// samples are the key values, and a stepped sampler holds each until the next. A path that mixes
-// held and interpolated curves stays linear.
-void stepPathIfHeld(ovo::AnimationPath& path, const std::vector<MObject>& curves)
-{
-    if (!holdFromKeyToKey(curves)) return;
-    for (auto& entry : path.curves)
-        if (entry.second) entry.second->interpolation = kStepInterpolation;
+    if (holdFromKeyToKey(curves)) return times;
+    times = ovo::addHoldsBeforeJumps(times, jumpTimes(curves));
+    return ovo::addSamplesWhereReadersStray(times, property);
 }
 
 // glTF animates only nodes that carry translation, rotation and scale, while the parts of a split
@@ -337,69 +137,76 @@ void giveTargetsTranslationRotationScale(const NodeList& targets, const MDagPath
     }
 }
 
-std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const ResolvedPath& resolved)
+std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const ResolvedPath& resolved, double modelSize)
 {
-    MPlugArray plugs;
-    MAnimUtil::findAnimatedPlugs(resolved.path, plugs, false);
-    if (plugs.length() == 0) return nullptr;
-
-    const MFnTransform transform(resolved.path);
-    const MVector t0 = transform.getTranslation(MSpace::kTransform);
-    MEulerRotation e0;
-    transform.getRotation(e0);
-    double s0[3] = {1.0, 1.0, 1.0};
-    transform.getScale(s0);
-    const MQuaternion rotateOrientation = transform.rotateOrientation(MSpace::kTransform);
-    const MTransformationMatrix::RotationOrder order = transform.rotationOrder();
-    MQuaternion jointOrientation;
-    const MFnIkJoint joint(resolved.path);
-    if (joint.getOrientation(jointOrientation) != MStatus::kSuccess) jointOrientation = MQuaternion();
-
-    std::map<std::string, ChannelKind> kinds;
-    for (unsigned int i = 0; i < plugs.length(); ++i) {
-        const std::vector<MObject> curves = findCurves(plugs[i]);
-        if (curves.empty()) continue;
-        std::string kind;
-        int component = 0;
-        if (!classifyChannel(attributeOf(plugs[i]), kind, component)) continue;
-        ChannelKind& channels = kinds[kind];
-        channels.channels.push_back(Channel{component, curves});
-        appendKeyTimes(channels.times, curves);
-        warnOfKeysBeforeTimeZero(curves);
-    }
+    KeyedTransform transform;
+    if (!readKeyedTransform(resolved.path, transform, true)) return nullptr;
 
     auto instruction = std::make_shared<ovo::AnimationInstruction>();
     instruction->targets = resolved.nodes;
     // A channel reported as animated whose curves hold no key has nothing to sample; an empty
     // sampler would not be valid glTF, so such a kind gives no path.
-    auto pooledTimes = [&kinds](const char* kind) {
-        const auto found = kinds.find(kind);
-        return found == kinds.end() ? std::vector<double>() : startAtTimeZero(poolTimes(found->second.times));
+    auto pooledTimes = [&transform](const char* kind) {
+        const KeyedChannelKind* found = transform.kind(kind);
+        return found ? startAtTimeZero(poolTimes(found->times)) : std::vector<double>();
     };
-    const std::vector<double> translationTimes = pooledTimes("translate");
-    if (!translationTimes.empty())
-        instruction->paths.push_back(makeVectorPath(
-            "translation", translationTimes, inUIUnit(sampleChannels(kinds["translate"], translationTimes, t0))));
-    std::vector<double> rotationTimes = pooledTimes("rotate");
-    if (!rotationTimes.empty()) {
-        const MVector angles(e0.x, e0.y, e0.z);
-        const ChannelKind& rotate = kinds["rotate"];
-        // A stepped sampler jumps from key to key, so only an interpolated one needs keys within long turns.
-        const bool interpolated = !holdFromKeyToKey(curvesOf(rotate));
-        if (interpolated)
-            rotationTimes = ovo::addKeysWithinHalfTurns(
-                rotationTimes, keyedRotation(rotate, angles, order, rotateOrientation, jointOrientation));
-        instruction->paths.push_back(makeRotationPath(rotationTimes, sampleChannels(rotate, rotationTimes, angles), order,
-                                                      rotateOrientation, jointOrientation, interpolated));
+
+    std::vector<double> translationTimes = pooledTimes("translate");
+    if (!translationTimes.empty()) {
+        const KeyedChannelKind& translate = *transform.kind("translate");
+        ovo::SampledProperty property{ovo::SamplePlayback::Distance, [&](double t) {
+                                          return asValue(inUIUnit(sampleChannelsAt(&translate, t, transform.translation)));
+                                      },
+                                      kPlayTolerance * modelSize};
+        translationTimes = timesToPlayTrue(translationTimes, curvesOf(translate), property);
+        std::vector<glm::dvec3> samples;
+        for (const MVector& v : sampleChannels(translate, translationTimes, transform.translation))
+            samples.push_back(inUIUnit(v));
+        instruction->paths.push_back(makeVectorPath("translation", translationTimes, samples));
     }
-    const std::vector<double> scaleTimes = pooledTimes("scale");
-    if (!scaleTimes.empty())
-        instruction->paths.push_back(
-            makeVectorPath("scale", scaleTimes, sampleChannels(kinds["scale"], scaleTimes, MVector(s0[0], s0[1], s0[2]))));
+
+    // The rotation turns with its own angles and with keyed rotate axes and joint orients.
+    std::vector<double> turnTimes;
+    std::vector<MObject> turnCurves;
+    for (const KeyedChannelKind* kind : transform.turningKinds()) {
+        turnTimes.insert(turnTimes.end(), kind->times.begin(), kind->times.end());
+        const std::vector<MObject> curves = curvesOf(*kind);
+        turnCurves.insert(turnCurves.end(), curves.begin(), curves.end());
+    }
+    std::vector<double> rotationTimes = turnTimes.empty() ? turnTimes : startAtTimeZero(poolTimes(turnTimes));
+    if (!rotationTimes.empty()) {
+        const KeyedChannelKind* rotate = transform.kind("rotate");
+        ovo::KeyedRotation rotation;
+        rotation.anglesAt = [&](double t) { return asVec3(sampleChannelsAt(rotate, t, transform.angles)); };
+        rotation.orientationAt = [&](double t) { return asDquat(transform.rotationAt(t)); };
+        if (transform.kind("rotateAxis") || transform.kind("jointOrient"))
+            rotation.turnBound = [&](double from, double to) { return changeBetween(turnCurves, from, to); };
+        // A stepped sampler jumps from key to key, so only an interpolated one needs keys within long turns.
+        const bool interpolated = !holdFromKeyToKey(turnCurves);
+        if (interpolated) rotationTimes = ovo::addKeysWithinHalfTurns(rotationTimes, rotation);
+        ovo::SampledProperty property{ovo::SamplePlayback::Rotation,
+                                      [&](double t) { return asValue(rotation.orientationAt(t)); }, kPlayTolerance};
+        rotationTimes = timesToPlayTrue(rotationTimes, turnCurves, property);
+        std::vector<glm::dquat> samples;
+        for (double t : rotationTimes) samples.push_back(asDquat(transform.rotationAt(t)));
+        instruction->paths.push_back(makeRotationPath(rotationTimes, samples, interpolated));
+    }
+
+    std::vector<double> scaleTimes = pooledTimes("scale");
+    if (!scaleTimes.empty()) {
+        const KeyedChannelKind& scale = *transform.kind("scale");
+        ovo::SampledProperty property{ovo::SamplePlayback::Largest,
+                                      [&](double t) { return asValue(asVec3(sampleChannelsAt(&scale, t, transform.scale))); },
+                                      kPlayTolerance};
+        scaleTimes = timesToPlayTrue(scaleTimes, curvesOf(scale), property);
+        std::vector<glm::dvec3> samples;
+        for (const MVector& v : sampleChannels(scale, scaleTimes, transform.scale)) samples.push_back(asVec3(v));
+        instruction->paths.push_back(makeVectorPath("scale", scaleTimes, samples));
+    }
 
     for (const auto& path : instruction->paths) {
-        const char* kind = path->name == "translation" ? "translate" : path->name == "rotation" ? "rotate" : "scale";
-        stepPathIfHeld(*path, curvesOf(kinds[kind]));
+        if (path->name == "rotation") stepPathIfHeld(*path, turnCurves);
+        else stepPathIfHeld(*path, curvesOf(*transform.kind(path->name == "translation" ? "translate" : "scale")));
     }
 
     if (instruction->paths.empty()) return nullptr;
@@ -509,22 +316,27 @@ std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& r
     if (times.empty()) return nullptr;
 
     const size_t targetCount = elements.size();
-    std::vector<float> values(times.size() * targetCount, 0.0f);
-    for (size_t target = 0; target < targetCount; ++target) {
-        for (const MObject& curve : curvesOfElement[elements[target]]) {
-            const MFnAnimCurve fnCurve(curve);
-            for (size_t k = 0; k < times.size(); ++k)
-                values[k * targetCount + target] =
-                    static_cast<float>(fnCurve.evaluate(MTime(times[k], MTime::kSeconds)));
-        }
-    }
+    auto weightsAt = [&](double t) {
+        std::vector<double> weights(targetCount, 0.0);
+        for (size_t target = 0; target < targetCount; ++target)
+            for (const MObject& curve : curvesOfElement[elements[target]])
+                weights[target] = MFnAnimCurve(curve).evaluate(MTime(t, MTime::kSeconds));
+        return weights;
+    };
+    std::vector<MObject> weightCurves;
+    for (const auto& entry : curvesOfElement) weightCurves.insert(weightCurves.end(), entry.second.begin(), entry.second.end());
+    times = timesToPlayTrue(times, weightCurves,
+                            ovo::SampledProperty{ovo::SamplePlayback::Largest, weightsAt, kPlayTolerance});
+
+    std::vector<float> values;
+    values.reserve(times.size() * targetCount);
+    for (double t : times)
+        for (double w : weightsAt(t)) values.push_back(static_cast<float>(w));
 
     auto path = std::make_shared<ovo::AnimationPath>();
     path->name = "weights";
     path->setCurve("k", makeCurve(asFloats(times)));
     path->setCurve("w", makeCurve(std::move(values)));
-    std::vector<MObject> weightCurves;
-    for (const auto& entry : curvesOfElement) weightCurves.insert(weightCurves.end(), entry.second.begin(), entry.second.end());
     stepPathIfHeld(*path, weightCurves);
     auto instruction = std::make_shared<ovo::AnimationInstruction>();
     instruction->targets = targets;
@@ -537,10 +349,13 @@ std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& r
 
 }  // namespace
 
-AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root)
+AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root, bool meshesInWorldSpace)
 {
     AnimationList animations;
-    createTransformAnimations(animations, root);
+    if (meshesInWorldSpace)
+        createWorldSpaceAnimations(animations, root, modelSizeOf(*root), kPlayTolerance);
+    else
+        createTransformAnimations(animations, root);
     createMorphWeightAnimations(animations, root);
     return animations;
 }
@@ -549,11 +364,12 @@ void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::No
 {
     NodeList nodes;
     collectTransformNodes(nodes, root);
+    const double modelSize = modelSizeOf(*root);
     for (const NodeGroup& group : groupTransformNodes(nodes, root->getSkins())) {
         auto animation = std::make_shared<ovo::Animation>();
         animation->name = group.name;
         for (const ResolvedPath& resolved : resolveSourcePaths(group.nodes)) {
-            auto instruction = createTransformInstruction(resolved);
+            auto instruction = createTransformInstruction(resolved, modelSize);
             if (instruction) animation->instructions.push_back(instruction);
         }
         if (!animation->instructions.empty()) out.push_back(animation);

@@ -11,8 +11,9 @@ class Animation;
 using AnimationList = std::vector<std::shared_ptr<ovo::Animation>>;
 
 // The keyed animation of the host scene for the nodes under the scene root: the transform
-// and skin animations first, then the blend-shape weight animations.
-AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root);
+// and skin animations first, then the blend-shape weight animations. Meshes read in world space
+// carry their placement in their vertices; their animation is then what moves them from there.
+AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root, bool meshesInWorldSpace = false);
 
 // Append the "Skin:" and "Transform:" animations.
 void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root);

@@ -613,7 +613,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         for (const auto& skin : createSkins(root)) root->addSkin(skin);
         if (on.vrm) ovo::normalizeJointTransforms(root);
         if (on.animations) {
-            for (const auto& animation : createAnimations(root)) root->addAnimation(animation);
+            for (const auto& animation : createAnimations(root, !on.objectSpace)) root->addAnimation(animation);
         }
         root->setPath(gltfPath);
         // A container is packed from the document as it is in memory, beside the .bin and the

@@ -22,6 +22,7 @@ constexpr int kMostPieces = 1 << 16;
 
 double turnBound(const KeyedRotation& rotation, double from, double to)
 {
+    if (rotation.turnBound) return rotation.turnBound(from, to);
     const glm::dvec3 change = rotation.anglesAt(to) - rotation.anglesAt(from);
     return std::abs(change.x) + std::abs(change.y) + std::abs(change.z);
 }

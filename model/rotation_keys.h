@@ -15,6 +15,9 @@ namespace ovo {
 struct KeyedRotation {
     std::function<glm::dquat(double)> orientationAt;
     std::function<glm::dvec3(double)> anglesAt;
+    // When set, bounds how far the rotation turns between two times in place of the angles' changes
+    // (a rotation made of several keyed rotations turns at most as far as they do together).
+    std::function<double(double, double)> turnBound;
 };
 
 // A glTF reader turns from one rotation key to the next the short way, so a rotation that turns
