@@ -92,6 +92,9 @@ struct OracleRow {
     std::vector<std::vector<std::string>> warnings;
 };
 
+// GoogleTest names a failing row by this rather than by its bytes.
+void PrintTo(const OracleRow& row, std::ostream* out) { *out << row.name; }
+
 // ---- The host's own evaluation ----
 
 struct HostMesh {
