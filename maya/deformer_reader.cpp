@@ -304,6 +304,47 @@ std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, con
     return mesh;
 }
 
+namespace {
+
+bool readRawShapeBindMatrix(const MDagPath& meshPath, MMatrix& matrix)
+{
+    const MObject source = findDirectDeformer(meshPath, "skinCluster");
+    if (source.isNull()) return false;
+    MStatus status;
+    const MPlug plug = MFnDependencyNode(source).findPlug("geomMatrix", true, &status);
+    if (status != MStatus::kSuccess) return false;
+    MObject data;
+    if (plug.getValue(data) != MStatus::kSuccess) return false;
+    const MFnMatrixData matrixData(data, &status);
+    if (status != MStatus::kSuccess) return false;
+    matrix = matrixData.matrix();
+    return true;
+}
+
+}  // namespace
+
+bool readShapeBindMatrix(const MDagPath& meshPath, glm::mat4& matrix)
+{
+    MMatrix raw;
+    if (!readRawShapeBindMatrix(meshPath, raw)) return false;
+    matrix = toSceneMatrix(raw);
+    return true;
+}
+
+bool standsWhereItWasBound(const MDagPath& meshPath)
+{
+    MMatrix bound;
+    if (!readRawShapeBindMatrix(meshPath, bound)) return true;
+    const MMatrix now = meshPath.inclusiveMatrix();
+    double size = 1.0, most = 0.0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            size = std::max(size, std::abs(bound(r, c)));
+            most = std::max(most, std::abs(now(r, c) - bound(r, c)));
+        }
+    return most <= 1e-6 * size;
+}
+
 DeformerLeftOut findDeformerLeftOut(const MDagPath& meshPath)
 {
     DeformerLeftOut result;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <glm/glm.hpp>
 #include <maya/MObject.h>
 
 class MDagPath;
@@ -16,6 +17,12 @@ class MorphTarget;
 // chain them; a mesh without such a deformer comes back unchanged.
 std::shared_ptr<ovo::Mesh> createSkinWeight(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath);
 std::shared_ptr<ovo::Mesh> createMorphTargets(std::shared_ptr<ovo::Mesh> mesh, const MDagPath& meshPath);
+
+// Where the shape stood in the scene when the skin cluster feeding its "inMesh" bound it (the
+// cluster's geometry matrix), in the scene model's form; false when no skin cluster feeds it.
+bool readShapeBindMatrix(const MDagPath& meshPath, glm::mat4& matrix);
+// Whether the shape stands in the scene where that skin cluster bound it (true without one).
+bool standsWhereItWasBound(const MDagPath& meshPath);
 
 // One blend-shape target: the shape's own object-space points (user-interface unit) and normals.
 std::shared_ptr<ovo::MorphTarget> createMorphTarget(const MObject& targetShape);

@@ -611,6 +611,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         for (const auto& entry : materials) root->addMaterial(entry.second);
         if (on.freezeSkinnedMeshes) ovo::freezeSkinnedMeshTransforms(root, glm::mat4(1.0f));
         for (const auto& skin : createSkins(root)) root->addSkin(skin);
+        if (!on.freezeSkinnedMeshes) ovo::bindSkinsInMeshSpace(root);
         if (on.vrm) ovo::normalizeJointTransforms(root);
         if (on.animations) {
             for (const auto& animation : createAnimations(root, !on.objectSpace)) root->addAnimation(animation);

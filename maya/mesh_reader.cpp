@@ -2,10 +2,12 @@
 
 #include <iostream>
 
+#include <maya/MAnimUtil.h>
 #include <maya/MDistance.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatVectorArray.h>
 #include <maya/MFn.h>
+#include <maya/MFnAnimCurve.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnIkJoint.h>
@@ -16,6 +18,7 @@
 #include <maya/MItMeshPolygon.h>
 #include <maya/MItMeshVertex.h>
 #include <maya/MItSelectionList.h>
+#include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
@@ -25,6 +28,7 @@
 #include <maya/MVector.h>
 
 #include "maya/deformer_reader.h"
+#include "model/mesh.h"
 #include "model/mesh_bound.h"
 #include "model/node_tree.h"
 #include "model/options.h"
@@ -78,6 +82,54 @@ void appendHostFace(ovo::Mesh& mesh, const std::vector<FaceCorner>& corners)
         const size_t lastTriangle = std::min(i + kTrianglesPerPiece - 1, n - 2);
         appendFace(mesh, corners, i, lastTriangle + 2, true);
     }
+}
+
+// Whether an animation curve drives the plug or one of its children through keys that differ.
+bool movesOverTime(const MPlug& plug)
+{
+    MObjectArray curves;
+    if (!MAnimUtil::findAnimation(plug, curves)) return false;
+    for (unsigned int i = 0; i < curves.length(); ++i) {
+        if (!curves[i].hasFn(MFn::kAnimCurve)) continue;
+        const MFnAnimCurve curve(curves[i]);
+        for (unsigned int k = 1; k < curve.numKeys(); ++k)
+            if (curve.value(k) != curve.value(0)) return true;
+    }
+    return false;
+}
+
+// The channels of a transform or joint that place it.
+bool isPlacingChannel(const MPlug& plug)
+{
+    const std::string name = plug.name().asChar();
+    const std::string attribute = name.substr(name.find('.') + 1);
+    for (const char* prefix : {"translate", "rotate", "scale", "jointOrient"})
+        if (attribute.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// The host's skin cluster moves a shape from where it stood when it was bound, and the shape's
+// transforms then place the result again: keys on one of them (a keyed group above the character,
+// a mesh parented below a keyed joint), or a shape moved after it was bound, move the mesh a
+// second time. A glTF skinned mesh follows its joints alone, from where it was bound, so the file
+// cannot show that; the user is told, once per mesh, naming the nearest keyed ancestor.
+void warnOfSkinnedMeshMovedTwice(const MDagPath& meshPath)
+{
+    const std::string mesh = meshPath.partialPathName().asChar();
+    MDagPath ancestor(meshPath);
+    while (ancestor.pop() == MStatus::kSuccess && ancestor.length() > 0) {
+        MPlugArray plugs;
+        MAnimUtil::findAnimatedPlugs(ancestor, plugs, false);
+        for (unsigned int i = 0; i < plugs.length(); ++i) {
+            if (!isPlacingChannel(plugs[i]) || !movesOverTime(plugs[i])) continue;
+            std::cerr << "Warning: " << mesh << " is skinned below the keyed " << ancestor.partialPathName().asChar()
+                      << ", which the host applies on top of the skin; the file moves the mesh by its joints only.\n";
+            return;
+        }
+    }
+    if (!standsWhereItWasBound(meshPath))
+        std::cerr << "Warning: " << mesh << " was moved after it was skinned, which the host applies on top of the "
+                  << "skin; the file moves the mesh by its joints only, from where it was bound.\n";
 }
 
 int indexInRange(int index, size_t count)
@@ -429,11 +481,23 @@ std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath)
 
     std::shared_ptr<ovo::Mesh> mesh = createMesh(meshPath, space);
     if (objectSpace) {
-        if (outputAnimations) {
+        // Only the one document carries skins; a mesh of the per-mesh mode is written as it is
+        // deformed now, as without animation.
+        const bool oneFile = options->getInt("output_onefile", 0) > 0;
+        bool bindShape = false;
+        if (outputAnimations && oneFile) {
             const MObject inputGeometry = getSkinInputGeometry(meshPath);
-            if (inputGeometry.hasFn(MFn::kMesh)) mesh = readMeshPointsAndNormals(mesh, inputGeometry);
+            if (inputGeometry.hasFn(MFn::kMesh)) {
+                mesh = readMeshPointsAndNormals(mesh, inputGeometry);
+                bindShape = true;
+            }
         }
         if (outputAnimations || vrmExport) mesh = createSkinWeight(mesh, meshPath);
+        glm::mat4 shapeBindMatrix(1.0f);
+        if (bindShape && mesh->skinWeight && readShapeBindMatrix(meshPath, shapeBindMatrix)) {
+            mesh->skinWeight->shapeBindMatrix = shapeBindMatrix;
+            warnOfSkinnedMeshMovedTwice(meshPath);
+        }
         mesh = createMorphTargets(mesh, meshPath);
         warnOfDeformerLeftOut(meshPath, outputAnimations || vrmExport);
     }

@@ -69,6 +69,7 @@ void copyVertexData(const Mesh& source, Mesh& part, UsedElements& positions, Use
         part.skinWeight->name = source.skinWeight->name;
         part.skinWeight->jointNames = source.skinWeight->jointNames;
         part.skinWeight->bindMatrices = source.skinWeight->bindMatrices;
+        part.skinWeight->shapeBindMatrix = source.skinWeight->shapeBindMatrix;
         part.skinWeight->vertexWeights = positions.copy(source.skinWeight->vertexWeights);
     }
     const bool noTexcoords = !part.texcoordIndices.empty() &&

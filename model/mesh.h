@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     std::vector<std::string> jointNames;
     // Bind pre-matrix per jointNames entry.
     std::vector<glm::mat4> bindMatrices;
+    // Where the mesh's positions stood in scene space when it was bound (the skin cluster's
+    // geometry matrix), when the mesh holds the shape as it was bound rather than as it is
+    // deformed now. The bind pre-matrices apply to the positions placed by it.
+    std::optional<glm::mat4> shapeBindMatrix;
 };
 
 // One blend-shape target, in absolute values.

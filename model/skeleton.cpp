@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "model/node_tree.h"
 #include "model/skin.h"
@@ -105,6 +109,13 @@ namespace {
 
 bool holdsSkinnedMesh(const Node& node) { return node.mesh && node.mesh->skinWeight; }
 
+// The matrix that places a skinned mesh's positions in scene space at the bind: the shape's place
+// when it was bound, for a mesh that holds its bind shape, or else where its node stands now, for
+// a mesh that holds the shape as it is deformed now.
+glm::mat4 bindPlacement(const Mesh& mesh, const glm::mat4& nodeGlobal) {
+    return mesh.skinWeight && mesh.skinWeight->shapeBindMatrix ? *mesh.skinWeight->shapeBindMatrix : nodeGlobal;
+}
+
 void collectInfluencePaths(const std::shared_ptr<Node>& node, std::set<std::string>& paths) {
     if (holdsSkinnedMesh(*node))
         paths.insert(node->mesh->skinWeight->jointNames.begin(), node->mesh->skinWeight->jointNames.end());
@@ -154,7 +165,7 @@ struct Relocation {
 void applyFreeze(const std::shared_ptr<Node>& node, const glm::mat4& parent, const FreezePlan& plan,
                  std::vector<Relocation>& relocations) {
     const glm::mat4 global = parent * node->getTransform()->getMatrix();
-    if (holdsSkinnedMesh(*node)) node->setMesh(bakeMeshTransform(node->mesh, global));
+    if (holdsSkinnedMesh(*node)) node->setMesh(bakeMeshTransform(node->mesh, bindPlacement(*node->mesh, global)));
     for (const auto& child : node->getChildren()) {
         if (plan.frozen.count(child.get()) == 0) continue;
         applyFreeze(child, global, plan, relocations);
@@ -199,6 +210,70 @@ bool freezeSkinnedMeshTransforms(const std::shared_ptr<Node>& node, const glm::m
     return true;
 }
 
+namespace {
+
+// A skinned mesh left in its own space: the matrix that places its positions in scene space at
+// the bind, and the space the skin takes them from.
+struct MeshSpace {
+    std::shared_ptr<Node> node;
+    glm::mat4 placement;
+    glm::mat4 space;
+};
+
+void collectMeshSpaces(const std::shared_ptr<Node>& node, const glm::mat4& parent,
+                       std::map<const SkinWeight*, MeshSpace>& spaces) {
+    const glm::mat4 global = parent * node->getTransform()->getMatrix();
+    if (holdsSkinnedMesh(*node)) {
+        const glm::mat4 placement = bindPlacement(*node->mesh, global);
+        spaces[node->mesh->skinWeight.get()] = MeshSpace{node, placement, placement};
+    }
+    for (const auto& child : node->getChildren()) collectMeshSpaces(child, global, spaces);
+}
+
+}  // namespace
+
+void bindSkinsInMeshSpace(const std::shared_ptr<Node>& root) {
+    std::map<const SkinWeight*, MeshSpace> spaces;
+    collectMeshSpaces(root, glm::mat4(1.0f), spaces);
+    const auto& skins = root->getSkins();
+    const glm::mat4 identity(1.0f);
+    // One skin has one set of inverse bind matrices, so every mesh bound to it has to be taken
+    // from the same space: the meshes' own, when they share it, else scene space. A mesh bound to
+    // several skins has to agree with all of them; the spaces only ever fall back to scene space,
+    // so this settles.
+    std::vector<glm::mat4> skinSpaces(skins.size(), identity);
+    for (bool settled = false; !settled;) {
+        settled = true;
+        for (size_t s = 0; s < skins.size(); ++s) {
+            std::vector<MeshSpace*> users;
+            for (const auto& skinWeight : skins[s]->skinWeights) {
+                const auto found = spaces.find(skinWeight.get());
+                if (found != spaces.end()) users.push_back(&found->second);
+            }
+            if (users.empty()) continue;
+            const glm::mat4 shared = users.front()->space;
+            const bool agree = std::all_of(users.begin(), users.end(), [&](const MeshSpace* u) { return u->space == shared; });
+            skinSpaces[s] = agree ? shared : identity;
+            if (agree) continue;
+            for (MeshSpace* user : users) {
+                if (user->space == identity) continue;
+                user->space = identity;
+                settled = false;
+            }
+        }
+    }
+    // A mesh taken from another space than its own is moved there, so that it stays where it was bound.
+    for (const auto& entry : spaces) {
+        const MeshSpace& m = entry.second;
+        if (m.space == m.placement) continue;
+        m.node->setMesh(bakeMeshTransform(m.node->mesh, glm::inverse(m.space) * m.placement));
+    }
+    for (size_t s = 0; s < skins.size(); ++s) {
+        if (skinSpaces[s] == identity) continue;
+        for (auto& inverseBind : skins[s]->inverseBindMatrices) inverseBind = inverseBind * skinSpaces[s];
+    }
+}
+
 void collectGlobalMatrices(std::vector<glm::mat4>& out, const std::shared_ptr<Node>& node,
                            const glm::mat4& parent) {
     const glm::mat4 global = parent * node->getTransform()->getMatrix();
@@ -206,16 +281,124 @@ void collectGlobalMatrices(std::vector<glm::mat4>& out, const std::shared_ptr<No
     for (const auto& child : node->getChildren()) collectGlobalMatrices(out, child, global);
 }
 
-bool normalizeJointTransformsRecursive(const std::set<std::shared_ptr<Node>>& joints,
-                                       const std::shared_ptr<Node>& node, const glm::mat4& parent) {
-    const glm::mat4 global = parent * node->getTransform()->getMatrix();
+namespace {
+
+glm::mat4 withoutTranslation(glm::mat4 m) {
+    m[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    return m;
+}
+
+// A linear part this close to the identity moves no vertex by more than a float's rounding of
+// the model's size; such a node stays as it was written before.
+bool hasIdentityLinearPart(const glm::mat4& m) {
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            if (!(std::abs(m[c][r] - (c == r ? 1.0f : 0.0f)) <= 1e-6f)) return false;
+    return true;
+}
+
+// Whether a node transform (translation, rotation, scale) can hold the linear part of m: its
+// columns stand at right angles to each other, as those of a rotation times a scale do, mirrored
+// or flattened ones included. A sheared matrix has no such form.
+bool isRotationTimesScale(const glm::mat4& m) {
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            const glm::vec3 a(m[i]), b(m[j]);
+            const float bound = 1e-5f * glm::length(a) * glm::length(b);
+            if (!(std::abs(glm::dot(a, b)) <= bound)) return false;
+        }
+    }
+    return isFinite(m);
+}
+
+// The translation, rotation and scale of a matrix whose linear part is a rotation times a scale.
+// A mirror goes into the x scale; a flattened axis (zero scale) takes the direction that completes
+// the others to a rotation.
+void decomposeRotationTimesScale(const glm::mat4& m, glm::vec3& translation, glm::quat& rotation, glm::vec3& scale) {
+    translation = glm::vec3(m[3]);
+    glm::vec3 axes[3];
+    for (int i = 0; i < 3; ++i) {
+        scale[i] = glm::length(glm::vec3(m[i]));
+        axes[i] = scale[i] > 0.0f ? glm::vec3(m[i]) / scale[i] : glm::vec3(0.0f);
+    }
+    const int missing = (scale[0] == 0.0f) + (scale[1] == 0.0f) + (scale[2] == 0.0f);
+    if (missing == 3) {
+        axes[0] = {1, 0, 0};
+        axes[1] = {0, 1, 0};
+    } else if (missing == 2) {
+        const int k = scale[0] > 0.0f ? 0 : scale[1] > 0.0f ? 1 : 2;
+        const glm::vec3 other = std::abs(axes[k].x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        axes[(k + 1) % 3] = glm::normalize(glm::cross(other, axes[k]));
+    }
+    for (int i = 0; i < 3; ++i)
+        if (scale[i] == 0.0f) axes[i] = glm::cross(axes[(i + 1) % 3], axes[(i + 2) % 3]);
+    if (glm::dot(glm::cross(axes[0], axes[1]), axes[2]) < 0.0f) {
+        scale.x = -scale.x;
+        axes[0] = -axes[0];
+    }
+    rotation = glm::normalize(glm::quat_cast(glm::mat3(axes[0], axes[1], axes[2])));
+}
+
+// Gives a node that normalisation leaves as it is, below a parent that it rewrote (whose
+// scene-space matrix is now the pure translation newParent), the local transform that keeps the
+// node's scene-space matrix global. False when no node transform can hold it.
+bool keepScenePlace(Node& node, const glm::mat4& global, const glm::mat4& newParent) {
+    if (!isRotationTimesScale(global)) return false;
+    glm::mat4 local = global;
+    local[3] = glm::vec4(glm::vec3(global[3]) - glm::vec3(newParent[3]), 1.0f);
+    Transform& transform = *node.getTransform();
+    if (!transform.isTRS()) {
+        transform.setMatrix(local);
+        return true;
+    }
+    glm::vec3 translation, scale;
+    glm::quat rotation;
+    decomposeRotationTimesScale(local, translation, rotation, scale);
+    transform.setTRS(translation, rotation, scale);
+    return true;
+}
+
+// The nodes that normalisation rewrites: the joints and every node with a joint below it.
+bool collectRewrittenNodes(const std::set<std::shared_ptr<Node>>& joints, const std::shared_ptr<Node>& node,
+                           std::set<const Node*>& rewritten) {
     bool changed = false;
     for (const auto& child : node->getChildren()) {
-        if (normalizeJointTransformsRecursive(joints, child, global)) changed = true;
+        if (collectRewrittenNodes(joints, child, rewritten)) changed = true;
     }
     if (!changed && joints.count(node) == 0) return false;
-    const glm::vec3 translation = glm::vec3(global[3]) - glm::vec3(parent[3]);
+    rewritten.insert(node.get());
+    return true;
+}
+
+// oldParent and newParent: the scene-space matrix of node's parent before and after normalisation.
+// A rewritten node becomes a pure translation at its scene-space position; the rotation and scale
+// it loses go into its mesh, unless the mesh is skinned (its joints place it). Below a rewritten
+// node, a node that normalisation leaves as it is gets the local transform that keeps it in place;
+// where none can (a shear, made by a non-uniform scale above a rotation), it is rewritten too.
+void normalizeNode(const std::set<const Node*>& rewritten, const std::shared_ptr<Node>& node,
+                   const glm::mat4& oldParent, const glm::mat4& newParent) {
+    const glm::mat4 global = oldParent * node->getTransform()->getMatrix();
+    if (rewritten.count(node.get()) == 0) {
+        if (hasIdentityLinearPart(oldParent)) return;
+        // A skinned mesh's vertices follow its joints wherever its node stands.
+        if (holdsSkinnedMesh(*node) && node->getChildren().empty()) return;
+        if (keepScenePlace(*node, global, newParent)) return;
+    }
+    const glm::vec3 translation = glm::vec3(global[3]) - glm::vec3(oldParent[3]);
     node->getTransform()->setTRS(translation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f));
+    if (node->mesh && !node->mesh->skinWeight && !hasIdentityLinearPart(global))
+        node->setMesh(bakeMeshTransform(node->mesh, withoutTranslation(global)));
+    const glm::mat4 placed = glm::translate(glm::mat4(1.0f), glm::vec3(global[3]));
+    for (const auto& child : node->getChildren()) normalizeNode(rewritten, child, global, placed);
+}
+
+}  // namespace
+
+bool normalizeJointTransformsRecursive(const std::set<std::shared_ptr<Node>>& joints,
+                                       const std::shared_ptr<Node>& node, const glm::mat4& parent) {
+    std::set<const Node*> rewritten;
+    if (!collectRewrittenNodes(joints, node, rewritten)) return false;
+    normalizeNode(rewritten, node, parent, glm::translate(glm::mat4(1.0f), glm::vec3(parent[3])));
     return true;
 }
 

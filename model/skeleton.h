@@ -13,7 +13,9 @@ namespace ovo {
 
 // Bakes the scene-space matrix of every skinned mesh below node (parent is the
 // scene-space matrix of node's parent) into its positions and normals, so that
-// the stored vertices are where the bind pose puts them, and leaves every
+// the stored vertices are where the bind pose puts them: for a mesh that holds
+// its bind shape, the matrix that placed the shape when it was bound (the skin
+// weight's shapeBindMatrix), else its node's matrix now. It leaves every
 // skinned mesh node with the identity as its scene-space matrix. The mesh nodes
 // and their ancestors are reset to identity where that moves nothing else;
 // an ancestor that a skeleton, an unskinned mesh or another child leans on
@@ -22,13 +24,25 @@ namespace ovo {
 // scene space. True when node or a descendant holds a skinned mesh.
 bool freezeSkinnedMeshTransforms(const std::shared_ptr<Node>& node, const glm::mat4& parent);
 
+// For skinned meshes left in their own space: makes each of the root's skins take the vertices
+// from where its meshes' positions lie, by including the matrix that placed them in scene space
+// at the bind (their node's scene-space matrix where the mesh does not know it) in the inverse
+// bind matrices. Meshes of one skin bound from different places are all taken from scene space
+// instead, their positions moved there.
+void bindSkinsInMeshSpace(const std::shared_ptr<Node>& root);
+
 // Rewrites every joint of the root's skins, and every ancestor of one, as a pure
 // translation that keeps its scene-space position, then recomputes each skin's
-// inverse bind matrices from the new transforms. Always true.
+// inverse bind matrices from the new transforms. What a rewritten node loses of its
+// rotation and scale goes into its mesh, unless that is skinned; the other nodes keep
+// their scene-space places (see normalizeJointTransformsRecursive). Always true.
 bool normalizeJointTransforms(const std::shared_ptr<Node>& root);
 
 // The recursive step of normalizeJointTransforms: true when node was changed
-// (it is a joint or has one below it).
+// (it is a joint or has one below it). A node below a changed one that is neither
+// gets the local transform that keeps its scene-space matrix; where no translation,
+// rotation and scale can hold that (a shear), it becomes a translation too and its
+// mesh takes the rest.
 bool normalizeJointTransformsRecursive(const std::set<std::shared_ptr<Node>>& joints,
                                        const std::shared_ptr<Node>& node, const glm::mat4& parent);
 

@@ -243,8 +243,18 @@ protected:
 TEST_F(SkinnedMesh, AnimationOutputReadsTheUndeformedInputShape)
 {
     EXPECT_FALSE(getSkinInputGeometry(dagPath("triShape")).isNull());
+    setOption("output_onefile", 1);
     setOption("output_animations", 1);
     EXPECT_FLOAT_EQ(firstX(), 0.0f);
+}
+
+// Files of the per-mesh mode carry no skin, so with animation output too they show the shape as
+// it is deformed now.
+TEST_F(SkinnedMesh, PerMeshModeReadsTheDeformedShapeWithAnimationOutput)
+{
+    setOption("output_onefile", 0);
+    setOption("output_animations", 1);
+    EXPECT_FLOAT_EQ(firstX(), 5.0f);
 }
 
 TEST_F(SkinnedMesh, WithoutAnimationOutputTheDeformedShapeIsRead)
