@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -33,7 +34,7 @@
 #include "maya/joint_skin_reader.h"
 #include "maya/mesh_reader.h"
 #include "maya/transform_channels.h"
-#include "maya/world_space_animation.h"
+#include "maya/baked_placement_animation.h"
 #include "model/animation.h"
 #include "model/animation_sampling.h"
 #include "model/bound.h"
@@ -214,6 +215,39 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     return instruction;
 }
 
+std::string hostParentPath(const std::string& path)
+{
+    const size_t bar = path.rfind('|');
+    return bar == std::string::npos ? std::string() : path.substr(0, bar);
+}
+
+// Whether the node's transform in the file is still the one of the host transform it was read from.
+bool holdsItsHostTransform(const ovo::Node& node)
+{
+    MSelectionList list;
+    list.add(MString(node.getSourcePath().c_str()));
+    MItSelectionList items(list, MFn::kDagNode);
+    MDagPath path;
+    if (items.isDone() || items.getDagPath(path) != MStatus::kSuccess) return true;
+    auto fromHost = std::make_shared<ovo::Node>();
+    setNodeTransformFromDag(path, fromHost);
+    return fromHost->getTransform()->getMatrix() == node.getTransform()->getMatrix();
+}
+
+// The nodes that freezing the skinned meshes moved: reset to the identity, given their parent's
+// place, or hung below another node than their host parent's; and every node below them.
+void collectMovedNodes(const NodePtr& node, const NodePtr& parent, bool parentMoved, std::set<const ovo::Node*>& out)
+{
+    bool moved = parentMoved;
+    const std::string& source = node->getSourcePath();
+    if (!moved && node->getTransform() && !source.empty() && source[0] == '|') {
+        const std::string expectedParent = parent ? parent->getSourcePath() : std::string();
+        moved = hostParentPath(source) != expectedParent || !holdsItsHostTransform(*node);
+    }
+    if (moved) out.insert(node.get());
+    for (const NodePtr& child : node->getChildren()) collectMovedNodes(child, node, moved, out);
+}
+
 // The transform nodes grouped for animation: the nodes of a skin together, any other node on
 // its own. Groups come in the order their first node is met.
 struct NodeGroup {
@@ -349,22 +383,30 @@ std::shared_ptr<ovo::Animation> createMorphWeightAnimation(const ResolvedPath& r
 
 }  // namespace
 
-AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root, bool meshesInWorldSpace)
+AnimationList createAnimations(const std::shared_ptr<ovo::Node>& root, bool meshesInWorldSpace,
+                               bool skinnedMeshesFrozen)
 {
     AnimationList animations;
     if (meshesInWorldSpace)
-        createWorldSpaceAnimations(animations, root, modelSizeOf(*root), kPlayTolerance);
+        createBakedPlacementAnimations(animations, root, modelSizeOf(*root), kPlayTolerance, nullptr);
     else
-        createTransformAnimations(animations, root);
+        createTransformAnimations(animations, root, skinnedMeshesFrozen);
     createMorphWeightAnimations(animations, root);
     return animations;
 }
 
-void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root)
+void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root, bool skinnedMeshesFrozen)
 {
     NodeList nodes;
     collectTransformNodes(nodes, root);
     const double modelSize = modelSizeOf(*root);
+    // Nodes that freezing moved play the host's move from where the file holds them; the others
+    // play their own keys.
+    std::set<const ovo::Node*> moved;
+    if (skinnedMeshesFrozen)
+        for (const NodePtr& child : root->getChildren()) collectMovedNodes(child, nullptr, false, moved);
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), [&](const NodePtr& node) { return moved.count(node.get()) > 0; }),
+                nodes.end());
     for (const NodeGroup& group : groupTransformNodes(nodes, root->getSkins())) {
         auto animation = std::make_shared<ovo::Animation>();
         animation->name = group.name;
@@ -374,6 +416,7 @@ void createTransformAnimations(AnimationList& out, const std::shared_ptr<ovo::No
         }
         if (!animation->instructions.empty()) out.push_back(animation);
     }
+    if (!moved.empty()) createBakedPlacementAnimations(out, root, modelSize, kPlayTolerance, &moved);
 }
 
 void createMorphWeightAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root)

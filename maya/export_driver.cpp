@@ -614,7 +614,7 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         if (!on.freezeSkinnedMeshes) ovo::bindSkinsInMeshSpace(root);
         if (on.vrm) ovo::normalizeJointTransforms(root);
         if (on.animations) {
-            for (const auto& animation : createAnimations(root, !on.objectSpace)) root->addAnimation(animation);
+            for (const auto& animation : createAnimations(root, !on.objectSpace, on.freezeSkinnedMeshes)) root->addAnimation(animation);
         }
         root->setPath(gltfPath);
         // A container is packed from the document as it is in memory, beside the .bin and the

@@ -267,6 +267,37 @@ TEST_F(BetweenKeys, FlatWeightsPlayAsTheHostsWeight)
 
 // ---- world space ----
 
+// Every vertex of the mesh node as the file plays it at a time, against the host's.
+void expectPlayedAsHost(const GlbReadBack& glb, const std::string& mesh, double first, double last)
+{
+    const size_t node = nodeNamed(glb, mesh);
+    const std::vector<host::Double3> points = cubeGeometry().points;
+    float worst = 0.0f;
+    double worstAt = 0.0;
+    for (int i = 0; i <= 120; ++i) {
+        const double t = first + (last - first) * i / 120.0;
+        const glm::mat4 played = playedWorld(glb, node, static_cast<float>(t));
+        const glm::mat4 host = hostWorldAt(mesh, t);
+        const std::vector<std::vector<float>> written =
+            glb.accessor(GlbReadBack::index(glb.list(glb.list("meshes").at(GlbReadBack::index(glb.list("nodes").at(node), "mesh")),
+                                                     "primitives")[0].get("attributes"),
+                                            "POSITION"));
+        // Each host vertex against the nearest played one.
+        for (const host::Double3& p : points) {
+            const glm::vec3 want(host * glm::vec4(p[0], p[1], p[2], 1.0f));
+            float nearest = 1e30f;
+            for (const auto& w : written)
+                nearest = std::min(nearest, glm::length(glm::vec3(played * glm::vec4(w[0], w[1], w[2], 1.0f)) - want));
+            if (nearest > worst) {
+                worst = nearest;
+                worstAt = t;
+            }
+        }
+    }
+    EXPECT_LT(worst, 1e-3f * 10.0f) << mesh << " worst at " << worstAt << " s";
+}
+
+
 struct WorldRow {
     const char* name;
     int transformSpace;
@@ -279,36 +310,6 @@ protected:
     std::string options() const
     {
         return "output_buffer=0;output_animations=1;transform_space=" + std::to_string(GetParam().transformSpace) + ";";
-    }
-
-    // Every vertex of the mesh node as the file plays it at a time, against the host's.
-    void expectPlayedAsHost(const GlbReadBack& glb, const std::string& mesh, double first, double last)
-    {
-        const size_t node = nodeNamed(glb, mesh);
-        const std::vector<host::Double3> points = cubeGeometry().points;
-        float worst = 0.0f;
-        double worstAt = 0.0;
-        for (int i = 0; i <= 120; ++i) {
-            const double t = first + (last - first) * i / 120.0;
-            const glm::mat4 played = playedWorld(glb, node, static_cast<float>(t));
-            const glm::mat4 host = hostWorldAt(mesh, t);
-            const std::vector<std::vector<float>> written =
-                glb.accessor(GlbReadBack::index(glb.list(glb.list("meshes").at(GlbReadBack::index(glb.list("nodes").at(node), "mesh")),
-                                                         "primitives")[0].get("attributes"),
-                                                "POSITION"));
-            // Each host vertex against the nearest played one.
-            for (const host::Double3& p : points) {
-                const glm::vec3 want(host * glm::vec4(p[0], p[1], p[2], 1.0f));
-                float nearest = 1e30f;
-                for (const auto& w : written)
-                    nearest = std::min(nearest, glm::length(glm::vec3(played * glm::vec4(w[0], w[1], w[2], 1.0f)) - want));
-                if (nearest > worst) {
-                    worst = nearest;
-                    worstAt = t;
-                }
-            }
-        }
-        EXPECT_LT(worst, 1e-3f * 10.0f) << mesh << " worst at " << worstAt << " s";
     }
 
     bool exportAndRead(GlbReadBack& glb)
@@ -406,5 +407,37 @@ TEST_P(WorldSpaceKeys, AMeshDeformedOverTimeIsNamed)
 
 INSTANTIATE_TEST_SUITE_P(Spaces, WorldSpaceKeys, ::testing::Values(WorldRow{"Space0", 0}, WorldRow{"Space2", 2}),
                          [](const ::testing::TestParamInfo<WorldRow>& info) { return std::string(info.param.name); });
+
+// ---- nodes that freezing resets ----
+
+class FrozenKeys : public ExportTest, public ::testing::WithParamInterface<const char*> {};
+
+// A keyed transform holding a skinned mesh is reset when the mesh is frozen into scene space, and
+// its place goes into the hat below it; the hat then moves as the host moves it, once.
+TEST_P(FrozenKeys, AChildOfAResetNodeMovesOnce)
+{
+    host::NodePtr body = addCube("body");
+    host::setAttr("body.translate", host::Double3{2, 0, 0});
+    host::createAnimCurve("walk", "body.translateX", {{0, 2}, {1, 6}});
+    host::createAnimCurve("turn", "body.rotateY", {{0, 0}, {1, 0.5 * kPi}});
+    host::NodePtr bone = host::createJoint("bone");
+    host::createSkinCluster("bodySkin", host::node("bodyShape"), {bone}, std::vector<std::vector<double>>(8, {1.0}));
+    host::NodePtr hat = addCube("hat", body);
+    host::setAttr("hat.translate", host::Double3{0, 1.5, 0});
+    host::createAnimCurve("tip", "hat.rotateZ", {{0, 0}, {1, 0.3}});
+    host::currentScene().currentTime = 0.5;
+
+    ASSERT_EQ(exportScene(kGlb, "frozen.glb", std::string("output_buffer=0;output_animations=1;") + GetParam()),
+              MStatus::kSuccess)
+        << errors;
+    host::currentScene().currentTime = 0.0;
+    const ValidatorResult validation = validateWithKhronos((out / "frozen.glb").string());
+    EXPECT_TRUE(validation.ok()) << validation.output;
+    GlbReadBack glb;
+    ASSERT_TRUE(glb.load(out / "frozen.glb"));
+    expectPlayedAsHost(glb, "hat", 0, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Freezing, FrozenKeys, ::testing::Values("freeze_skinned_mesh_transform=1;"));
 
 }  // namespace

@@ -201,10 +201,14 @@ TEST_P(RotationComposition, SamplesEqualTheHostRotationAtEachKey)
     const ovo::AnimationInstruction& instruction = *animations[0]->instructions[0];
     ASSERT_EQ(pathNames(instruction), std::vector<std::string>{"rotation"});
     const ovo::AnimationPath& rotation = *instruction.paths[0];
-    ASSERT_EQ(curve(rotation, "k"), (Floats{0, 1}));
+    // Turning on three axes at once, the rotation gets samples between its keys too.
+    const Floats times = curve(rotation, "k");
+    ASSERT_GE(times.size(), 2u);
+    EXPECT_EQ(times.front(), 0.0f);
+    EXPECT_EQ(times.back(), 1.0f);
 
-    for (size_t k = 0; k < 2; ++k) {
-        host::currentScene().currentTime = static_cast<double>(k);
+    for (size_t k = 0; k < times.size(); ++k) {
+        host::currentScene().currentTime = static_cast<double>(times[k]);
         const host::Matrix local = host::currentScene().localMatrix(*host::node("arm"));
         glm::mat3 expected;
         for (int i = 0; i < 3; ++i)

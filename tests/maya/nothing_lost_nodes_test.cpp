@@ -463,8 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
             {{"translation", {0, 1, 2}, 1, {10, 20, 15}}, {"rotation", {0, 2}, 1, {kRotY05, kRotY15}}}},
         Row{"stepped_keys_glb", steppedKeys, "glb", "output_buffer=0;", 3, 2, {"box", "lid"}, {}, {"box"},
             {{"translation", {0, 0.5f, 1}, 1, {10, 30, 12}, "STEP"}, {"rotation", {0, 1}, 1, {0, 0.479425539f}}}},
+        // The held x is held until the last time before its jump, while z ramps.
         Row{"stepped_and_ramping_curves_in_one_channel_glb", steppedKeys, "glb", "output_buffer=0;", 3, 2, {"box", "lid"},
-            {}, {"lid"}, {{"translation", {0, 0.5f, 1}, 0, {0, 0, 4}}}},
+            {}, {"lid"}, {{"translation", {0, 0.5f, std::nextafter(1.0f, 0.0f), 1}, 0, {0, 0, 0, 4}}}},
         Row{"animated_split_mesh_gltf", animatedSplitMesh, "gltf", "output_animations=1;", 3, 2, {"box_1", "box_2"}, {},
             {"box_1", "box_2"}, {{"translation", {0, 1, 2}, 1, {10, 20, 15}}}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.label); });

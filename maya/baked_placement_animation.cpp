@@ -1,4 +1,4 @@
-#include "maya/world_space_animation.h"
+#include "maya/baked_placement_animation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,28 +158,40 @@ std::vector<double> keysAndMiddles(const std::vector<double>& times)
     return looks;
 }
 
-class WorldSpaceMove {
+// The host's move of a transform from its current placement: W(t) W(now)^-1; none moves nothing.
+class HostMove {
 public:
-    WorldSpaceMove(const Chain& node, const Chain* reference) : node_(node), reference_(reference)
+    explicit HostMove(const Chain* chain) : chain_(chain)
     {
-        nodeStart_ = glm::inverse(currentWorld(node));
-        if (reference) referenceStart_ = glm::inverse(currentWorld(*reference));
+        if (chain) start_ = glm::inverse(currentWorld(*chain));
     }
-
-    // Where the file must place the node at a time, relative to its reference: the host's move of
-    // the node from its current placement, undone by the reference's.
-    glm::dmat4 at(double time) const
-    {
-        const glm::dmat4 move = worldAt(node_, time) * nodeStart_;
-        if (!reference_) return move;
-        return glm::inverse(worldAt(*reference_, time) * referenceStart_) * move;
-    }
+    glm::dmat4 at(double time) const { return chain_ ? worldAt(*chain_, time) * start_ : glm::dmat4(1.0); }
 
 private:
-    const Chain& node_;
-    const Chain* reference_;
-    glm::dmat4 nodeStart_{1.0};
-    glm::dmat4 referenceStart_{1.0};
+    const Chain* chain_;
+    glm::dmat4 start_{1.0};
+};
+
+// Where the file must place a node at a time, relative to its parent: the node's placement in the
+// file at rest (its world matrix there, in which the host's placement of its vertices and
+// children is baked), moved as the host moves it, seen from the parent as the file shows that.
+class NodeMove {
+public:
+    NodeMove(const Chain& node, const Chain* reference, const glm::dmat4& placed, const glm::dmat4& parentPlaced)
+        : node_(&node), reference_(reference), placed_(placed), parentUnplaced_(glm::inverse(parentPlaced))
+    {
+    }
+    glm::dmat4 at(double time) const
+    {
+        return parentUnplaced_ * glm::inverse(reference_.at(time)) * node_.at(time) * placed_;
+    }
+    glm::dmat4 atRest() const { return parentUnplaced_ * placed_; }
+
+private:
+    HostMove node_;
+    HostMove reference_;
+    glm::dmat4 placed_;
+    glm::dmat4 parentUnplaced_;
 };
 
 // Nodes in the order they are met, each with its parent in the file (none for the root's children).
@@ -195,17 +207,36 @@ bool isHostNode(const NodePtr& node)
     return node->getTransform() && !path.empty() && path[0] == '|';
 }
 
-void makeIdentityTRS(const NodePtr& node)
+// glTF animates only nodes that carry translation, rotation and scale: a node held as a matrix
+// gets the translation, rotation and scale of its matrix.
+void makeTRS(const NodePtr& node, const Placement& rest)
 {
     ovo::Transform& transform = *node->getTransform();
-    if (!transform.isTRS()) transform.setTRS(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(1.0f));
+    if (transform.isTRS()) return;
+    const glm::dquat& r = rest.rotation;
+    transform.setTRS(glm::vec3(rest.translation),
+                     glm::quat(static_cast<float>(r.w), static_cast<float>(r.x), static_cast<float>(r.y),
+                               static_cast<float>(r.z)),
+                     glm::vec3(rest.scale));
+}
+
+double turnBetween(const glm::dquat& a, const glm::dquat& b)
+{
+    return 2.0 * std::acos(std::min(1.0, std::abs(glm::dot(a, b))));
+}
+
+double largestDifference(const glm::dvec3& a, const glm::dvec3& b)
+{
+    const glm::dvec3 d = glm::abs(a - b);
+    return std::max(d.x, std::max(d.y, d.z));
 }
 
 // The instruction that moves the node as the host does relative to its reference, or none when the
 // host does not move it so; placeable tells whether the file can hold the move.
 std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& target, const Chain& chain,
-                                                                 const Chain* reference, double modelSize,
-                                                                 double tolerance, bool& placeable)
+                                                                 const Chain* reference, const NodeMove& move,
+                                                                 double modelSize, double tolerance, bool& placeable,
+                                                                 Placement& rest)
 {
     placeable = true;
     const std::vector<const KeyedTransform*> links = movingLinks(chain, reference ? *reference : Chain());
@@ -219,7 +250,6 @@ std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& 
     keyTimes = startAtTimeZero(poolTimes(keyTimes));
     if (keyTimes.empty()) return nullptr;
 
-    const WorldSpaceMove move(chain, reference);
     auto placementAt = [&](double t) {
         Placement p;
         asPlacement(move.at(t), 1.0, p);
@@ -228,18 +258,22 @@ std::shared_ptr<ovo::AnimationInstruction> createMoveInstruction(const NodePtr& 
 
     // Which parts of the placement the host moves at all, and whether the file can hold the move.
     bool translates = false, turns = false, scales = false;
+    const bool restPlaceable = asPlacement(move.atRest(), tolerance, rest);
     for (double t : keysAndMiddles(keyTimes)) {
         Placement p;
         if (!asPlacement(move.at(t), tolerance, p)) {
             placeable = false;
             return nullptr;
         }
-        translates = translates || glm::length(p.translation) > tolerance * modelSize;
-        turns = turns || 2.0 * std::acos(std::min(1.0, std::abs(p.rotation.w))) > tolerance;
-        scales = scales || std::abs(p.scale.x - 1.0) > tolerance || std::abs(p.scale.y - 1.0) > tolerance ||
-                 std::abs(p.scale.z - 1.0) > tolerance;
+        translates = translates || glm::length(p.translation - rest.translation) > tolerance * modelSize;
+        turns = turns || turnBetween(p.rotation, rest.rotation) > tolerance;
+        scales = scales || largestDifference(p.scale, rest.scale) > tolerance;
     }
     if (!translates && !turns && !scales) return nullptr;
+    if (!restPlaceable) {
+        placeable = false;
+        return nullptr;
+    }
 
     const bool held = holdFromKeyToKey(allCurves);
     auto timesToPlayTrue = [&](std::vector<double> times, const ovo::SampledProperty& property) {
@@ -334,43 +368,60 @@ bool isDeformedOverTime(const std::string& transformPath, ChainReader& reader, s
 
 }  // namespace
 
-void createWorldSpaceAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root, double modelSize,
-                                double tolerance)
+void createBakedPlacementAnimations(AnimationList& out, const std::shared_ptr<ovo::Node>& root, double modelSize,
+                                    double tolerance, const std::set<const ovo::Node*>* only)
 {
     std::vector<std::pair<NodePtr, NodePtr>> nodes;
     for (const NodePtr& child : root->getChildren()) collectWithParents(child, nullptr, nodes);
 
     ChainReader reader;
-    // The host chain whose move the file gives each node that it moves; a node the file leaves
-    // unmoved shows its parent's.
+    // The host chain whose move the file shows each node with (none for a node it leaves unmoved
+    // below unmoved parents), and each node's world matrix in the file at rest.
     std::map<const ovo::Node*, const Chain*> shownMove;
+    std::map<const ovo::Node*, glm::dmat4> placed;
     // The parts of a split mesh share their host transform, which each warning names once.
     std::set<std::string> warned;
     for (const auto& [node, parent] : nodes) {
+        const glm::dmat4 parentPlaced = parent ? placed[parent.get()] : glm::dmat4(1.0);
+        placed[node.get()] = parentPlaced * glm::dmat4(node->getTransform()->getMatrix());
         const Chain* reference = parent ? shownMove[parent.get()] : nullptr;
         shownMove[node.get()] = reference;
         if (!isHostNode(node)) continue;
         const std::string& source = node->getSourcePath();
         const Chain& chain = reader.chainOf(source);
         if (chain.empty()) continue;
+        if (only && !only->count(node.get())) {
+            // Animated from its own keys, as the host's transform it was read from.
+            if (!chain.back().second->kinds.empty()) shownMove[node.get()] = &chain;
+            continue;
+        }
 
         std::string deformer;
-        if (node->getMesh() && isDeformedOverTime(source, reader, deformer) && warned.insert("pose " + source).second)
+        if (!only && node->getMesh() && isDeformedOverTime(source, reader, deformer) &&
+            warned.insert("pose " + source).second)
             std::cerr << "Warning: " << source << " is written in its current pose: in world space the file holds no "
                       << "skin or blend shape, and " << deformer
                       << " deforms it over time; export with transform_space=1 to keep it.\n";
 
         bool placeable = true;
-        auto instruction = createMoveInstruction(node, chain, reference, modelSize, tolerance, placeable);
+        Placement rest;
+        const NodeMove move(chain, reference, placed[node.get()], parentPlaced);
+        auto instruction = createMoveInstruction(node, chain, reference, move, modelSize, tolerance, placeable, rest);
         if (!placeable) {
-            if (warned.insert("move " + source).second)
-                std::cerr << "Warning: The animation of " << source
-                          << " is left out: in world space it is not a translation, rotation and scale (a node turned "
-                             "below an unevenly scaled one); export with transform_space=1 to keep it.\n";
+            if (warned.insert("move " + source).second) {
+                std::cerr << "Warning: The animation of " << source << " is left out: ";
+                if (only)
+                    std::cerr << "moved from the place that freezing the skinned meshes gave it, it is not a "
+                                 "translation, rotation and scale; export with freeze_skinned_mesh_transform=0 to "
+                                 "keep it.\n";
+                else
+                    std::cerr << "in world space it is not a translation, rotation and scale (a node turned below an "
+                                 "unevenly scaled one); export with transform_space=1 to keep it.\n";
+            }
             continue;
         }
         if (!instruction) continue;
-        makeIdentityTRS(node);
+        makeTRS(node, rest);
         shownMove[node.get()] = &chain;
         auto animation = std::make_shared<ovo::Animation>();
         animation->name = "Transform:" + node->getName();
