@@ -83,8 +83,8 @@ std::vector<Placement> everyPlacement()
     return all;
 }
 
-// A row: a layout, the ways it is exported, and the warnings it must give (each a list of words
-// that one warning line holds together).
+// A row: a layout, the ways it is exported, and the warnings it must give (each a list of names
+// that one warning line holds together; a mesh's transform name stands for its shape's too).
 struct OracleRow {
     std::string name;
     std::function<Layout()> make;
@@ -316,7 +316,9 @@ TEST_P(PlacementOracle, EveryVertexWhereTheHostHasIt)
     }
     for (const std::vector<std::string>& words : row.warnings) {
         const bool given = std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
-            return std::all_of(words.begin(), words.end(), [&](const std::string& w) { return names(line, w); });
+            // A mesh may be named by its transform or by its shape.
+            return std::all_of(words.begin(), words.end(),
+                               [&](const std::string& w) { return names(line, w) || names(line, w + "Shape"); });
         });
         std::string all;
         for (const std::string& w : words) all += " " + w;
