@@ -466,6 +466,23 @@ std::vector<OracleRow> namedRows()
                         {glb(1, 1, 1), glb(1, 0, 1)},
                         {}});
     }
+    // Weight rows that add up to more or less than 1, and rows of zeros: the host counts each
+    // row scaled to 1, and a row of zeros follows the root influence, as the file binds it.
+    rows.push_back({"weight_rows_not_adding_up_to_one_and_rows_of_zeros",
+                    [] {
+                        Layout l = character("Rig");
+                        std::vector<std::vector<double>>& w = l.meshes[0].weights;
+                        for (size_t p = 0; p < w.size(); ++p)
+                            for (double& x : w[p]) x *= p % 3 == 0 ? 3.0 : p % 3 == 1 ? 0.4 : 1.0;
+                        w[2].assign(w[2].size(), 0.0);
+                        w[5].assign(w[5].size(), 0.0);
+                        l.curves.push_back(LayoutCurve{"Hips.translateX", {{0, 0}, {1, 4}}});
+                        keyRotation(l, "Spine", "Z", 0.0, 0.7);
+                        l.currentTime = 0.5;
+                        return l;
+                    },
+                    {glb(1, 1, 1), glb(1, 0, 1), glb(1, 1, 0), vrmObject},
+                    {}});
     // One file per mesh with animation on: the skinned body as posed now, not its bind shape.
     rows.push_back({"per_mesh_files_of_a_posed_body",
                     [] {
