@@ -262,7 +262,17 @@ Double3 skinnedNormal(const Double3& n, const Matrix& inverseMatrix)
     return {r[0] / len, r[1] / len, r[2] / len};
 }
 
+// A DAG node's full path ("|a|b"), built from its parents.
+std::string fullPathOf(const Node& node)
+{
+    std::string path;
+    for (const Node* n = &node; n && n->parent(); n = n->parent())
+        path = "|" + n->name() + path;
+    return path;
+}
+
 struct Influence {
+    std::string path;  // the full DAG path of the node feeding the matrix, empty when none does
     unsigned index = 0;
     Matrix matrix{};   // geom * bindPre * world * geom^-1: the shape's own points, moved with the joint
     Matrix inverse{};  // for the normals
@@ -299,19 +309,45 @@ std::shared_ptr<const MeshGeometry> skinClusterOutput(const Scene& scene, const 
         if (!nearlyIdentity(jointMove, 1e-9))
             moved = true;
         const Matrix m = multiply(multiply(geom, jointMove), geomInverse);
-        influences.push_back(Influence{j, m, inverse(m)});
+        const PlugRef feeding = scene.sourceOf(PlugRef{node, PlugKey{matrixAttr, {j}}});
+        influences.push_back(Influence{feeding.node ? fullPathOf(*feeding.node) : std::string(), j, m, inverse(m)});
     }
     if (!moved)
         return input;
+    // The influence nearest the top of the joint tree: the shortest full path, of equal lengths the
+    // first by name. A vertex without weight follows it, as exported files bind such a vertex.
+    std::size_t rootInfluence = influences.size();
+    for (std::size_t i = 0; i < influences.size(); ++i) {
+        if (influences[i].path.empty())
+            continue;
+        if (rootInfluence == influences.size() || influences[i].path.size() < influences[rootInfluence].path.size() ||
+            (influences[i].path.size() == influences[rootInfluence].path.size() &&
+             influences[i].path < influences[rootInfluence].path))
+            rootInfluence = i;
+    }
+    // Weights count as the host's normalised skin counts them: each row scaled to add up to 1, so
+    // that a row adding up to more or less moves its point continuously from the bind pose on.
     const int weightsAttr = node->findAttribute("weights");
     std::vector<std::vector<VertexWeight>> weights(input->points.size());
-    for (std::size_t v = 0; v < weights.size(); ++v)
+    for (std::size_t v = 0; v < weights.size(); ++v) {
+        double total = 0.0;
         for (std::size_t i = 0; i < influences.size(); ++i) {
             const double w = scene.evaluateNumber(
                 PlugRef{node, PlugKey{weightsAttr, {static_cast<unsigned>(v), influences[i].index}}});
-            if (w != 0.0)
+            if (w != 0.0) {
                 weights[v].push_back(VertexWeight{i, w});
+                total += w;
+            }
         }
+        if (total != 0.0 && std::isfinite(total)) {
+            for (VertexWeight& vw : weights[v])
+                vw.weight /= total;
+        } else {
+            weights[v].clear();
+            if (rootInfluence < influences.size())
+                weights[v].push_back(VertexWeight{rootInfluence, 1.0});
+        }
+    }
 
     std::vector<Double3> points = input->points;
     for (std::size_t v = 0; v < points.size(); ++v) {

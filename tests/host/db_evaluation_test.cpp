@@ -211,6 +211,55 @@ TEST_F(DbEvaluation, SkinOfAMovedMeshPlacesItsPointsOnceInSceneSpace)
     }
 }
 
+// Weight rows count scaled to add up to 1, as the host's normalised skin counts them: a row of
+// [2, 2] moves its point as [0.5, 0.5] does, and a tiny move of a joint moves every point a tiny
+// way, whatever its row adds up to. A row of zeros follows the influence nearest the top of the
+// joint tree (the shortest full path), as exported files bind such a vertex.
+TEST_F(DbEvaluation, SkinWeightRowsCountScaledToOneAndRowsOfZerosFollowTheRootInfluence)
+{
+    struct Row {
+        const char* what;
+        std::vector<double> weights;   // on hip, knee
+        std::vector<double> behavesAs;
+    };
+    const Row rows[] = {
+        {"a row adding up to 4", {2, 2}, {0.5, 0.5}},
+        {"a row adding up to 0.4", {0.1, 0.3}, {0.25, 0.75}},
+        {"a row adding up to 1", {0.3, 0.7}, {0.3, 0.7}},
+        {"a row of zeros", {0, 0}, {1, 0}},
+        {"one weight only", {0, 3}, {0, 1}},
+    };
+    for (const Row& r : rows) {
+        host::resetScene();
+        auto hip = host::createJoint("hip");
+        host::setAttr("hip.translate", host::Double3{0, 5, 0});
+        auto knee = host::createJoint("knee", hip);
+        host::setAttr("knee.translate", host::Double3{2, 0, 0});
+        auto shape = host::createMesh("legShape", host::createTransform("leg"), host_test::quadAndTriangle());
+        host::Scene& scene = host::currentScene();
+        const std::vector<std::vector<double>> given(5, r.weights), expected(5, r.behavesAs);
+        host::createSkinCluster("skin", shape, {hip, knee}, given);
+        host::createSkinCluster("expectedSkin", host::createMesh("refShape", host::createTransform("ref"), host_test::quadAndTriangle()),
+                                {hip, knee}, expected);
+        const auto in = host_test::quadAndTriangle();
+
+        // Continuous from the bind pose: a 0.003 turn moves no point further than 0.003 times its
+        // distance from the joints' pivots (well below 0.1 here).
+        host::setAttr("knee.rotateZ", 0.003);
+        host::setAttr("hip.translateX", 0.003);
+        const auto nudged = scene.meshOutput(shape);
+        for (int v = 0; v < 5; ++v)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(nudged->points[v][c], in.points[v][c], 0.1) << r.what << ", vertex " << v << " after a tiny move";
+
+        host::setAttr("knee.rotateZ", 0.9);
+        host::setAttr("hip.translateX", 3.0);
+        const auto g = scene.meshOutput(shape);
+        const auto ref = scene.meshOutput(host::node("refShape"));
+        for (int v = 0; v < 5; ++v) expectPoint(g->points[v], ref->points[v], r.what, 1e-9);
+    }
+}
+
 TEST_F(DbEvaluation, SkinRejectsWeightTablesOfTheWrongShape)
 {
     auto j = host::createJoint("j");
