@@ -112,10 +112,13 @@ bool isPlacingChannel(const MPlug& plug)
 // transforms then place the result again: keys on one of them (a keyed group above the character,
 // a mesh parented below a keyed joint), or a shape moved after it was bound, move the mesh a
 // second time. A glTF skinned mesh follows its joints alone, from where it was bound, so the file
-// cannot show that; the user is told, once per mesh, naming the nearest keyed ancestor.
+// cannot show that; the user is told, once per mesh (by its transform, as the file's node is
+// named), naming the nearest keyed ancestor.
 void warnOfSkinnedMeshMovedTwice(const MDagPath& meshPath)
 {
-    const std::string mesh = meshPath.partialPathName().asChar();
+    MDagPath transform(meshPath);
+    const std::string mesh =
+        (transform.pop() == MStatus::kSuccess && transform.length() > 0 ? transform : meshPath).partialPathName().asChar();
     MDagPath ancestor(meshPath);
     while (ancestor.pop() == MStatus::kSuccess && ancestor.length() > 0) {
         MPlugArray plugs;

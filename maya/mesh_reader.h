@@ -38,6 +38,9 @@ std::shared_ptr<ovo::Mesh> createMesh(const MDagPath& meshPath, MSpace::Space sp
 // The node chain of a shape: its transform's node carrying the mesh, under one node per
 // ancestor of that transform when "transform_space" is 1; for any other value (world space) the
 // transform's node alone, with an identity transform. Returns the top of the chain.
+// A skinned shape read in object space for the one document with animation output holds its bind
+// shape (the skin cluster's input) and the place it was bound at; read otherwise it holds the
+// shape as deformed now.
 std::shared_ptr<ovo::Node> createMeshNode(const MDagPath& meshPath);
 
 // One path per leading part of a full path name ("|a|b|c" gives |a, |a|b, |a|b|c), top first.

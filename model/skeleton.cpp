@@ -317,21 +317,28 @@ bool isRotationTimesScale(const glm::mat4& m) {
 void decomposeRotationTimesScale(const glm::mat4& m, glm::vec3& translation, glm::quat& rotation, glm::vec3& scale) {
     translation = glm::vec3(m[3]);
     glm::vec3 axes[3];
+    int kept = 0, keptAxis = 0;
     for (int i = 0; i < 3; ++i) {
         scale[i] = glm::length(glm::vec3(m[i]));
         axes[i] = scale[i] > 0.0f ? glm::vec3(m[i]) / scale[i] : glm::vec3(0.0f);
+        if (scale[i] > 0.0f) {
+            ++kept;
+            keptAxis = i;
+        }
     }
-    const int missing = (scale[0] == 0.0f) + (scale[1] == 0.0f) + (scale[2] == 0.0f);
-    if (missing == 3) {
+    if (kept == 0) {
         axes[0] = {1, 0, 0};
         axes[1] = {0, 1, 0};
-    } else if (missing == 2) {
-        const int k = scale[0] > 0.0f ? 0 : scale[1] > 0.0f ? 1 : 2;
-        const glm::vec3 other = std::abs(axes[k].x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
-        axes[(k + 1) % 3] = glm::normalize(glm::cross(other, axes[k]));
+        axes[2] = {0, 0, 1};
+    } else if (kept == 1) {
+        const glm::vec3& a = axes[keptAxis];
+        const glm::vec3 other = std::abs(a.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+        axes[(keptAxis + 1) % 3] = glm::normalize(glm::cross(a, other));
+        axes[(keptAxis + 2) % 3] = glm::cross(a, axes[(keptAxis + 1) % 3]);
+    } else if (kept == 2) {
+        for (int i = 0; i < 3; ++i)
+            if (scale[i] == 0.0f) axes[i] = glm::cross(axes[(i + 1) % 3], axes[(i + 2) % 3]);
     }
-    for (int i = 0; i < 3; ++i)
-        if (scale[i] == 0.0f) axes[i] = glm::cross(axes[(i + 1) % 3], axes[(i + 2) % 3]);
     if (glm::dot(glm::cross(axes[0], axes[1]), axes[2]) < 0.0f) {
         scale.x = -scale.x;
         axes[0] = -axes[0];

@@ -402,7 +402,7 @@ const Row kRows[] = {
          host::createAnimCurve("bend", "Spine.rotateZ", {{0, 0}, {1, 0.6}});
          host::currentScene().currentTime = 1;
      },
-     kExportGlb, kGlb, {"BodyShape"}, {0, 0.5, 1}, "BodyShape is skinned below the keyed Character"},
+     kExportGlb, kGlb, {"BodyShape"}, {0, 0.5, 1}, "Body is skinned below the keyed Character"},
     // A skinned mesh below a keyed joint, exported at the bind.
     {"SkinnedMeshBelowAKeyedJoint",
      [] {
@@ -410,7 +410,16 @@ const Row kRows[] = {
          skinnedBody("Body", group("Body", c.hips, {1, -10, 0}, {0, 0.3, 0}), c.hips, c.spine);
          host::createAnimCurve("sway", "Hips.rotateY", {{0, 0}, {1, 0.7}});
      },
-     kExportGlb, kGlb, {"BodyShape"}, {0, 1}, "BodyShape is skinned below the keyed Hips"},
+     kExportGlb, kGlb, {"BodyShape"}, {0, 1}, "Body is skinned below the keyed Hips"},
+    // A skinned mesh moved after it was bound.
+    {"SkinnedMeshMovedAfterItsBind",
+     [] {
+         const Chain c = skeleton(nullptr);
+         skinnedBody("Body", group("Body", nullptr, {1, 0, 2}, {0, 0.3, 0}), c.hips, c.spine);
+         place(host::node("Body"), {4, 0, -1}, {0, -0.5, 0});
+         host::createAnimCurve("bend", "Spine.rotateZ", {{0, 0}, {1, 0.6}});
+     },
+     kExportGlb, kGlb, {"BodyShape"}, {0, 1}, "Body was moved after it was skinned"},
     // Skinned meshes left in their own space, moved, turned and scaled in groups of their own.
     {"UnfrozenMeshInAMovedTurnedScaledGroup",
      [] {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "model/node.h"
 #include "model/skeleton.h"
@@ -36,6 +37,15 @@ NodePtr node(const std::string& name, const NodePtr& parent, const glm::mat4& lo
     n->setPath(name);
     n->getTransform()->setMatrix(local);
     if (parent) parent->addChild(n);
+    return n;
+}
+
+// A node whose transform holds translation, rotation and scale, as the host's nodes are read.
+NodePtr nodeTRS(const std::string& name, const NodePtr& parent, const glm::vec3& t, const glm::vec3& eulerRadians,
+                const glm::vec3& s = glm::vec3(1.0f)) {
+    auto n = node(name, parent, glm::mat4(1.0f));
+    const glm::mat4 r = trs(glm::vec3(0.0f), eulerRadians);
+    n->getTransform()->setTRS(t, glm::quat_cast(glm::mat3(r)), s);
     return n;
 }
 
@@ -112,7 +122,10 @@ void expectSameDrawing(const std::map<std::string, std::vector<Corner>>& before,
         ASSERT_EQ(now.size(), corners.size()) << name;
         for (size_t k = 0; k < corners.size(); ++k) {
             EXPECT_LT(glm::length(now[k].position - corners[k].position), 1e-4f) << name << " corner " << k;
-            EXPECT_LT(glm::length(now[k].normal - corners[k].normal), 1e-4f) << name << " corner " << k;
+            // A flattened mesh's normals have no direction to keep.
+            if (std::isfinite(glm::length(corners[k].normal))) {
+                EXPECT_LT(glm::length(now[k].normal - corners[k].normal), 1e-4f) << name << " corner " << k;
+            }
         }
     }
 }
@@ -177,7 +190,7 @@ const NormalisationRow kNormalisationRows[] = {
     {"PropBesideTheSkeletonInATurnedGroup",
      [] {
          Rig r = makeRig(kTurnedGroup, kTurnedHand);
-         r.nodes["shield"] = node("shield", r.nodes["group"], trs({6, 12, 1}, {0.4f, 0, 0}));
+         r.nodes["shield"] = nodeTRS("shield", r.nodes["group"], {6, 12, 1}, {0.4f, 0, 0});
          r.nodes["shield"]->setMesh(boxMesh());
          r.nodes["emblem"] = node("emblem", r.nodes["shield"], trs({0, 0, 1}, {0, 0, 0.5f}));
          r.nodes["emblem"]->setMesh(boxMesh());
@@ -186,16 +199,27 @@ const NormalisationRow kNormalisationRows[] = {
     {"PropBesideTheSkeletonInAnUnevenlyScaledGroup",
      [] {
          Rig r = makeRig(kUnevenGroup, kTurnedHand);
-         r.nodes["shield"] = node("shield", r.nodes["group"], trs({6, 12, 1}, {0.4f, 0, 0}));
+         r.nodes["shield"] = nodeTRS("shield", r.nodes["group"], {6, 12, 1}, {0.4f, 0, 0});
          r.nodes["shield"]->setMesh(boxMesh());
          r.nodes["emblem"] = node("emblem", r.nodes["shield"], trs({0, 0, 1}, {0, 0, 0.5f}));
          r.nodes["emblem"]->setMesh(boxMesh());
          return r;
      }},
+    {"FlattenedPropsBesideTheSkeletonInATurnedGroup",
+     [] {
+         Rig r = makeRig(kTurnedGroup, kTurnedHand);
+         const glm::vec3 flat[] = {{0, 1, 1}, {1, 0, 0}, {0, 0, 0}};
+         for (int i = 0; i < 3; ++i) {
+             const std::string name = "decal" + std::to_string(i);
+             r.nodes[name] = nodeTRS(name, r.nodes["group"], {6, 12, 1.0f + i}, {0.4f, 0.2f, 0}, flat[i]);
+             r.nodes[name]->setMesh(boxMesh());
+         }
+         return r;
+     }},
     {"MirroredPropBesideTheSkeleton",
      [] {
          Rig r = makeRig(trs({1, 0, 0}, {0, 0.5f, 0}, {-1, 1, 1}), kTurnedHand);
-         r.nodes["shield"] = node("shield", r.nodes["group"], trs({6, 12, 1}, {0.4f, 0, 0}));
+         r.nodes["shield"] = nodeTRS("shield", r.nodes["group"], {6, 12, 1}, {0.4f, 0, 0});
          r.nodes["shield"]->setMesh(boxMesh());
          return r;
      }},
