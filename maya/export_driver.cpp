@@ -34,6 +34,7 @@
 #include "maya/texture_file_table.h"
 #include "maya/translator.h"
 #include "maya/working_folder.h"
+#include "model/half_turn.h"
 #include "model/material.h"
 #include "model/mesh.h"
 #include "model/node.h"
@@ -616,6 +617,8 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         if (on.animations) {
             for (const auto& animation : createAnimations(root, !on.objectSpace, on.freezeSkinnedMeshes)) root->addAnimation(animation);
         }
+        // VRM 0.x avatars face -Z; the scene is built facing +Z, glTF's front.
+        if (on.vrm) ovo::turnSceneHalfAboutY(root);
         root->setPath(gltfPath);
         // A container is packed from the document as it is in memory, beside the .bin and the
         // textures in the working folder. The scene is not used after the write, so its meshes'

@@ -1,13 +1,16 @@
 // Opens a .vrm with three.js's GLTFLoader and @pixiv/three-vrm in Node.js and prints what the
 // loader reports, as one JSON object on stdout:
-//   {"metaVersion": "0", "title": ..., "humanBones": {"hips": 3, ...}, "textureErrors": n}
+//   {"metaVersion": "0", "title": ..., "humanBones": {"hips": 3, ...}, "textureErrors": n,
+//    "bonePositions": {"hips": [x, y, z], ...}, "shownBonePositions": {...}}
 // humanBones maps each humanoid bone the loader found to its glTF node index, with the bone
 // names of the VRM 0.x extension (three-vrm renames the thumb bones to the 1.0 names; they are
-// mapped back). Exit code 0 when the loader accepted the file and found a humanoid, 1 otherwise.
+// mapped back). bonePositions places each of those bones in the file's own scene;
+// shownBonePositions where an application shows it, after three-vrm's VRMUtils.rotateVRM0 (which
+// turns a VRM 0.x avatar half about Y so that it faces +Z, the viewer). Exit code 0 when the loader accepted the file and found a humanoid, 1 otherwise.
 // Node.js has no image decoder, so texture loads fail; they are counted, not fatal.
 import fs from 'node:fs';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
-import { VRMLoaderPlugin } from '@pixiv/three-vrm';
+import { VRMLoaderPlugin, VRMUtils } from '@pixiv/three-vrm';
 import { textureErrors, printError as originalError } from './three_in_node.mjs';
 
 const file = process.argv[2];
@@ -44,11 +47,26 @@ loader.parse(
       const association = gltf.parser.associations.get(bone.node);
       humanBones[toVrm0[name] ?? name] = association ? association.nodes : -1;
     }
+    const bonePlaces = () => {
+      vrm.scene.updateMatrixWorld(true);
+      const places = {};
+      for (const [name, bone] of Object.entries(vrm.humanoid.rawHumanBones)) {
+        if (!bone || !bone.node) continue;
+        const p = bone.node.getWorldPosition(bone.node.position.clone());
+        places[toVrm0[name] ?? name] = [p.x, p.y, p.z];
+      }
+      return places;
+    };
+    const bonePositions = bonePlaces();
+    VRMUtils.rotateVRM0(vrm);
+    const shownBonePositions = bonePlaces();
     console.log(JSON.stringify({
       metaVersion: vrm.meta ? vrm.meta.metaVersion : null,
       title: vrm.meta ? vrm.meta.title : null,
       humanBones,
       textureErrors,
+      bonePositions,
+      shownBonePositions,
     }));
     process.exit(0);
   },

@@ -84,6 +84,16 @@ std::map<std::string, float> fourLargestRenormalised(const std::vector<std::pair
     return result;
 }
 
+// The mesh as a .vrm holds it: turned half about Y, as VRM 0.x avatars face -Z.
+ExpectedMesh turnedHalfAboutY(ExpectedMesh mesh)
+{
+    auto turn = [](glm::vec3& v) { v = glm::vec3(-v.x, v.y, -v.z); };
+    for (glm::vec3& p : mesh.positions) turn(p);
+    for (auto& target : mesh.displacements)
+        for (glm::vec3& d : target) turn(d);
+    return mesh;
+}
+
 class AvatarExport : public ::testing::Test {
 protected:
     void SetUp() override
@@ -261,8 +271,48 @@ TEST_F(AvatarExport, VrmOpensAsAHumanoidWithBoundSkinsAndMorphTargets)
     for (const auto& name : arrayOf(morphs[0], "targets")) targetNames.push_back(name.get<std::string>());
     EXPECT_EQ(targetNames, (std::vector<std::string>{"Face_Smile", "Face_Blink", "Face_A_half", "Face_A"}));
 
-    expectRoundTrip(readback, "BodyShape", expectedBody());
-    expectRoundTrip(readback, "FaceShape", expectedFace());
+    expectRoundTrip(readback, "BodyShape", turnedHalfAboutY(expectedBody()));
+    expectRoundTrip(readback, "FaceShape", turnedHalfAboutY(expectedFace()));
+}
+
+// The avatar is built facing +Z, glTF's front; VRM 0.x avatars face -Z, and applications turn them
+// half about Y to show them (three-vrm's VRMUtils.rotateVRM0). So the .vrm holds every bone turned
+// half about Y from where the host has it (the left hand on -X), and once turned to be shown the
+// avatar faces the viewer, its left hand on +X.
+TEST_F(AvatarExport, VrmFacesMinusZAndTheViewerOnceShown)
+{
+    const fs::path vrm = out / "avatar.vrm";
+    const CommandResult exported = run({binaryPath("tarnwick"), kAvatar.string(), vrm.string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.output;
+    const picojson::value humanoid = runReader("vrm_humanoid.mjs", vrm, false);
+    ASSERT_TRUE(humanoid.contains("bonePositions")) << humanoid.serialize();
+    const picojson::value& inFile = humanoid.get("bonePositions");
+    const picojson::value& shown = humanoid.get("shownBonePositions");
+
+    auto hostPlace = [](const std::string& joint) {
+        return vec3Of(host::transformPoint({0, 0, 0}, host::currentScene().worldMatrix(*host::node(joint))));
+    };
+    // The scene itself faces +Z: its left hand lies on +X, its right hand on -X.
+    ASSERT_GT(hostPlace("LeftHand").x, 0.0f);
+    ASSERT_LT(hostPlace("RightHand").x, 0.0f);
+
+    const struct {
+        const char* bone;
+        const char* joint;
+    } bones[] = {{"hips", "Hips"}, {"head", "Head"}, {"leftHand", "LeftHand"}, {"rightHand", "RightHand"},
+                 {"leftUpperArm", "LeftUpperArm"}, {"leftFoot", "LeftFoot"}, {"rightFoot", "RightFoot"}};
+    for (const auto& b : bones) {
+        SCOPED_TRACE(b.bone);
+        ASSERT_TRUE(inFile.contains(b.bone) && shown.contains(b.bone)) << humanoid.serialize();
+        const glm::vec3 host = hostPlace(b.joint);
+        const glm::vec3 file = vec3Of(inFile.get(b.bone));
+        EXPECT_LT(glm::length(file - glm::vec3(-host.x, host.y, -host.z)), 1e-3f)
+            << "in the file at (" << file.x << ", " << file.y << ", " << file.z << ")";
+        const glm::vec3 seen = vec3Of(shown.get(b.bone));
+        EXPECT_LT(glm::length(seen - host), 1e-3f) << "shown at (" << seen.x << ", " << seen.y << ", " << seen.z << ")";
+    }
+    EXPECT_LT(vec3Of(inFile.get("leftHand")).x, 0.0f);
+    EXPECT_GT(vec3Of(shown.get("leftHand")).x, 0.0f);
 }
 
 TEST_F(AvatarExport, GlbWithAnimationCarriesTheKeysAndTheGeometry)

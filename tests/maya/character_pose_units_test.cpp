@@ -591,6 +591,12 @@ TEST_P(LengthUnits, SkeletonAndMeshShareTheInterfaceUnit)
     host::Scene& hostScene = host::currentScene();
     const double f = row.perCentimetre;
     const float tolerance = static_cast<float>(0.01 * f);  // a tenth of a millimetre
+    // Where the file holds a scene point: a .vrm holds the scene turned half about Y, as VRM 0.x
+    // avatars face -Z.
+    auto filePoint = [&](const host::Double3& p) {
+        const glm::vec3 q = hostPoint(p, f);
+        return vrm ? glm::vec3(-q.x, q.y, -q.z) : q;
+    };
     const std::vector<glm::mat4> worlds = glb.worlds();
 
     // The wrist influences nothing, so it is not written; the hat is a plain mesh node.
@@ -598,7 +604,7 @@ TEST_P(LengthUnits, SkeletonAndMeshShareTheInterfaceUnit)
         const long n = glb.nodeNamed(joint);
         ASSERT_GE(n, 0) << joint;
         const host::Matrix w = hostScene.worldMatrix(*host::node(joint));
-        const glm::vec3 expected = hostPoint({w[12], w[13], w[14]}, f);
+        const glm::vec3 expected = filePoint({w[12], w[13], w[14]});
         EXPECT_LT(glm::length(glm::vec3(worlds[static_cast<size_t>(n)][3]) - expected), tolerance)
             << joint << " stands at " << glm::vec3(worlds[static_cast<size_t>(n)][3]).x << " "
             << glm::vec3(worlds[static_cast<size_t>(n)][3]).y << ", the scene has it at " << expected.x << " " << expected.y;
@@ -630,11 +636,11 @@ TEST_P(LengthUnits, SkeletonAndMeshShareTheInterfaceUnit)
         const auto& written = vrm ? posedPoints : bindPoints;
         size_t best = 0;
         for (size_t i = 1; i < written.size(); ++i)
-            if (glm::length(hostPoint(written[i], f) - v.position) < glm::length(hostPoint(written[best], f) - v.position)) best = i;
-        EXPECT_LT(glm::length(hostPoint(written[best], f) - v.position), tolerance) << "vertex not in the scene's unit";
-        EXPECT_LT(glm::length(glm::vec3(skinned) - hostPoint(posedPoints[best], f)), tolerance)
+            if (glm::length(filePoint(written[i]) - v.position) < glm::length(filePoint(written[best]) - v.position)) best = i;
+        EXPECT_LT(glm::length(filePoint(written[best]) - v.position), tolerance) << "vertex not in the scene's unit";
+        EXPECT_LT(glm::length(glm::vec3(skinned) - filePoint(posedPoints[best])), tolerance)
             << "posed vertex " << best << " lands at " << skinned.x << " " << skinned.y << " " << skinned.z << ", the scene has it at "
-            << hostPoint(posedPoints[best], f).x << " " << hostPoint(posedPoints[best], f).y;
+            << filePoint(posedPoints[best]).x << " " << filePoint(posedPoints[best]).y;
     }
 
     // The hips' keyed rise, in the same unit.

@@ -176,6 +176,9 @@ Weights expectedWeights(const MeshPart& m, size_t point, const std::string& firs
 
 glm::dvec3 scenePoint(const MeshPart& m, const glm::dvec3& p) { return m.translate + m.scale * p; }
 
+// Where a .vrm holds a scene point: turned half about Y, as VRM 0.x avatars face -Z.
+glm::dvec3 halfTurned(const glm::dvec3& p) { return {-p.x, p.y, -p.z}; }
+
 // A reader's [x, y, z]; not-a-number where it gave none.
 glm::dvec3 vec3Of(const picojson::value& v)
 {
@@ -505,10 +508,12 @@ TEST_P(CharacterSkinExport, EveryVertexKeepsItsJointsPlaceAndFacing)
             ExpectedMesh expected;
             expected.meshName = m.name + "Shape";
             const std::string first = firstInfluence(parentOf, m.influences);
+            const bool turned = file.extension() == ".vrm";
+            auto place = [&](const glm::dvec3& p) { return turned ? halfTurned(scenePoint(m, p)) : scenePoint(m, p); };
             for (size_t p = 0; p < m.points.size(); ++p)
-                expected.weights[keyOf(scenePoint(m, m.points[p]))].push_back(expectedWeights(m, p, first));
+                expected.weights[keyOf(place(m.points[p]))].push_back(expectedWeights(m, p, first));
             expected.closed = m.closed;
-            expected.centre = scenePoint(m, m.centre);
+            expected.centre = place(m.centre);
             expectMesh(placed, stored, expected);
         }
     }
@@ -598,6 +603,6 @@ TEST_F(CharacterExport, AvatarWithAHairChainAtTheTopOfTheScene)
         asScene.weights.push_back(w);
     }
     for (size_t p = 0; p < points.size(); ++p)
-        expected.weights[keyOf(vec3Of(points[p]))].push_back(expectedWeights(asScene, p, "Hips"));
+        expected.weights[keyOf(halfTurned(vec3Of(points[p])))].push_back(expectedWeights(asScene, p, "Hips"));
     expectMesh(read("skinned_vertices.mjs", vrm), read("check_scene_readback.mjs", vrm), expected);
 }

@@ -289,8 +289,10 @@ ReadBack readBack(const Document& doc)
 }
 
 // Every vertex of every exported mesh shape, in scene space, as the host has it.
-std::set<Point> hostWorldPoints()
+// A .vrm holds the scene turned half about Y (VRM 0.x avatars face -Z): then its points so turned.
+std::set<Point> hostWorldPoints(bool halfTurned = false)
 {
+    const double turn = halfTurned ? -1.0 : 1.0;
     std::set<Point> points;
     MItDag dag(MItDag::kDepthFirst, MFn::kMesh);
     for (; !dag.isDone(); dag.next()) {
@@ -299,7 +301,7 @@ std::set<Point> hostWorldPoints()
         if (MFnDagNode(path).isIntermediateObject()) continue;
         MPointArray world;
         MFnMesh(path).getPoints(world, MSpace::kWorld);
-        for (unsigned int i = 0; i < world.length(); ++i) points.insert(rounded(world[i].x, world[i].y, world[i].z));
+        for (unsigned int i = 0; i < world.length(); ++i) points.insert(rounded(turn * world[i].x, world[i].y, turn * world[i].z));
     }
     return points;
 }
@@ -393,7 +395,7 @@ TEST_P(NothingLostNodes, EveryNodeAndMeshReachesTheFileInItsPlace)
     std::string error;
     ASSERT_TRUE(host::loadSceneFile(scene.string(), &error)) << error;
     if (back.positionsReadable) {
-        EXPECT_EQ(back.worldPoints, hostWorldPoints());
+        EXPECT_EQ(back.worldPoints, hostWorldPoints(kind == "vrm"));
     }
 
     // Every animated node carries translation, rotation and scale, and its samplers play the keys.

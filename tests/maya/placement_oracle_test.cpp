@@ -263,8 +263,13 @@ protected:
                 }
             }
         };
+        // A .vrm holds its scene turned half about Y, as VRM 0.x avatars face -Z.
+        std::vector<HostMesh> atRest = host.at(layout.currentTime);
+        if (p.kind == kExportVrm)
+            for (HostMesh& mesh : atRest)
+                for (glm::dvec3& point : mesh.points) point = {-point.x, point.y, -point.z};
         for (const GltfPlayer& player : players) {
-            compare(player.play(false, 0.0), host.at(layout.currentTime), "at rest");
+            compare(player.play(false, 0.0), atRest, "at rest");
             if (!p.animated()) continue;
             for (const auto& [time, meshes] : host) {
                 if (time < 0.0) continue;

@@ -483,6 +483,17 @@ TEST_P(RigReadBack, EveryVertexWhereTheHostDrawsIt)
         EXPECT_EQ(errors.find("on top of the"), std::string::npos) << errors;
     }
 
+    // A .vrm holds its scene turned half about Y, as VRM 0.x avatars face -Z.
+    auto hostDrawn = [&](const char* shape) {
+        std::vector<Corner> corners = hostCorners(shape, moved);
+        if (row.kind == kExportVrm)
+            for (Corner& c : corners) {
+                c.position = {-c.position.x, c.position.y, -c.position.z};
+                c.normal = {-c.normal.x, c.normal.y, -c.normal.z};
+            }
+        return corners;
+    };
+
     const fs::path written = row.kind == kExportGltf ? out / "rig" / "rig.gltf" : out / fileName;
     std::vector<Player> players;
     for (const fs::path& document : documents(row, written)) {
@@ -516,7 +527,7 @@ TEST_P(RigReadBack, EveryVertexWhereTheHostDrawsIt)
             std::vector<Corner> file;
             for (const auto& [mesh, corners] : drawn)
                 if (mesh == shape) file.insert(file.end(), corners.begin(), corners.end());
-            expectSameCorners(file, hostCorners(shape, moved), tolerance, what);
+            expectSameCorners(file, hostDrawn(shape), tolerance, what);
         }
     };
     compare(false, exportTime);
@@ -529,7 +540,7 @@ TEST_P(RigReadBack, EveryVertexWhereTheHostDrawsIt)
     const auto three = readWithThree(written);
     for (const char* shape : row.shapes) {
         const auto found = three.find(shape);
-        expectSameCorners(found != three.end() ? found->second : std::vector<Corner>(), hostCorners(shape, moved),
+        expectSameCorners(found != three.end() ? found->second : std::vector<Corner>(), hostDrawn(shape),
                           tolerance, std::string(shape) + " placed by three.js", 0.05);
     }
 }

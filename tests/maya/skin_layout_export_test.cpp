@@ -505,18 +505,26 @@ TEST_P(SkinLayoutExport, BindPoseAsReadIsTheScenesWorldPositions)
         SCOPED_TRACE(kind.extension);
         const fs::path file = exportScene(scene, std::string("layout-") + kind.extension, kind);
         if (file.empty()) continue;
+        // A .vrm holds the scene turned half about Y, as VRM 0.x avatars face -Z.
+        const double turn = file.extension() == ".vrm" ? -1.0 : 1.0;
+        auto inFile = [&](glm::dvec3 p) { return glm::dvec3(turn * p.x, p.y, turn * p.z); };
+        auto meshInFile = [&](const SceneMesh& m) {
+            std::vector<glm::dvec3> points = worldPoints(scene, m);
+            for (glm::dvec3& p : points) p = inFile(p);
+            return points;
+        };
         const ReadBack read = readBack(file);
         for (const SceneMesh& m : scene.meshes) {
             ASSERT_TRUE(read.placed.count(shapeName(m))) << shapeName(m);
             EXPECT_EQ(read.skinned.at(shapeName(m)), !m.influences.empty()) << shapeName(m);
-            expectSamePoints(read.placed.at(shapeName(m)), worldPoints(scene, m), shapeName(m) + " read from the document");
+            expectSamePoints(read.placed.at(shapeName(m)), meshInFile(m), shapeName(m) + " read from the document");
         }
         // The joints stand where the scene has them, so that a pose turns the vertices about the
         // right places (a .vrm keeps only their positions).
         for (const SceneNode& n : scene.nodes) {
             if (n.type != "joint") continue;
             ASSERT_TRUE(read.nodePositions.count(n.name)) << n.name;
-            const glm::dvec3 expected(worldMatrix(scene, n.name)[3]);
+            const glm::dvec3 expected = inFile(glm::dvec3(worldMatrix(scene, n.name)[3]));
             EXPECT_LT(glm::length(read.nodePositions.at(n.name) - expected), 1e-3)
                 << n.name << " stands at " << show(read.nodePositions.at(n.name)) << " instead of " << show(expected);
         }
@@ -524,7 +532,7 @@ TEST_P(SkinLayoutExport, BindPoseAsReadIsTheScenesWorldPositions)
         const picojson::value three = readWithThree(file);
         if (!three.is<picojson::object>()) continue;
         for (const SceneMesh& m : scene.meshes)
-            expectSamePoints(threePlaced(three, shapeName(m)), worldPoints(scene, m), shapeName(m) + " placed by three.js");
+            expectSamePoints(threePlaced(three, shapeName(m)), meshInFile(m), shapeName(m) + " placed by three.js");
     }
 }
 
@@ -571,12 +579,16 @@ TEST_F(SkinLayout, MovedMeshIsPosedAlikeByTheHostAndByTheExportedSkin)
         SCOPED_TRACE(std::string(kind.extension) + (kind.options ? std::string(" ") + kind.options : ""));
         const fs::path file = exportScene(scene, std::string("posed-") + kind.extension, kind);
         if (file.empty()) continue;
+        // A .vrm holds the scene turned half about Y, as VRM 0.x avatars face -Z.
+        std::vector<glm::dvec3> inFile = expected;
+        if (file.extension() == ".vrm")
+            for (glm::dvec3& p : inFile) p = {-p.x, p.y, -p.z};
         const ReadBack read = readBack(file);
         ASSERT_TRUE(read.placed.count("BodyShape"));
-        expectSamePoints(read.placed.at("BodyShape"), expected, "read from the document");
+        expectSamePoints(read.placed.at("BodyShape"), inFile, "read from the document");
         if (file.extension() == ".gltf") continue;
         const picojson::value three = readWithThree(file);
-        if (three.is<picojson::object>()) expectSamePoints(threePlaced(three, "BodyShape"), expected, "placed by three.js");
+        if (three.is<picojson::object>()) expectSamePoints(threePlaced(three, "BodyShape"), inFile, "placed by three.js");
     }
 }
 
