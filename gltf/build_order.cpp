@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -56,13 +57,22 @@ void ObjectRegister::buildAll(const std::shared_ptr<ovo::Node>& root, bool write
         const int threads = DracoEncodeQueue::threadsFor(compressed);
         if (threads > 1) queue = std::make_unique<DracoEncodeQueue>(*this, threads, 2 * static_cast<std::size_t>(threads));
     }
+    // How many nodes still have each mesh to write, when the lists are let go after the last.
+    std::map<const ovo::Mesh*, std::size_t> nodesLeft;
+    if (letGoOfSceneMeshLists) {
+        for (const auto& pair : pairs) {
+            if (pair.second && pair.second->getMesh()) ++nodesLeft[pair.second->getMesh().get()];
+        }
+    }
     dracoQueue = queue.get();
     try {
         for (const auto& [writerNode, sceneNode] : pairs) {
+            const auto& sceneMesh = sceneNode ? sceneNode->getMesh() : nullptr;
+            const bool lastUse = letGoOfSceneMeshLists && sceneMesh && --nodesLeft[sceneMesh.get()] == 0;
             if (writePlain) {
-                addMesh(writerNode, sceneNode, false);
+                addMesh(writerNode, sceneNode, false, lastUse);
             } else if (dracoDeclared) {
-                addMesh(writerNode, sceneNode, true);
+                addMesh(writerNode, sceneNode, true, lastUse);
             }
         }
         if (queue) queue->placeAll();

@@ -148,12 +148,14 @@ private:
 
 // With `kept`, the document is moved there instead of being written: only the .bin is written.
 bool writeFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root, const ovo::Options& options,
-                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify, picojson::value* kept) {
+                const std::shared_ptr<ovo::Options>& optionsPointer, bool prettify, picojson::value* kept,
+                SceneMeshLists meshLists) {
     const WriterSettings settings = readSettings(options);
     const std::string dir = getDirectoryPart(path);
 
     ObjectRegister reg;
     reg.name = getFileStem(path);
+    reg.letGoOfSceneMeshLists = meshLists == SceneMeshLists::LetGo;
     picojson::value document{picojson::object()};
     setFrame(document.get<picojson::object>(), options, settings);
 
@@ -223,23 +225,24 @@ bool reportingFailures(const std::string& path, const std::function<bool()>& wri
 }  // namespace
 
 bool writeGltf(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-               const std::shared_ptr<ovo::Options>& options) {
-    return writeGltfFiles(path, root, options, true);
+               const std::shared_ptr<ovo::Options>& options, SceneMeshLists meshLists) {
+    return writeGltfFiles(path, root, options, true, meshLists);
 }
 
 bool writeGltfFiles(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-                    const std::shared_ptr<ovo::Options>& options, bool prettify) {
+                    const std::shared_ptr<ovo::Options>& options, bool prettify, SceneMeshLists meshLists) {
     return reportingFailures(path, [&] {
         const ovo::Options noOptions;
-        return writeFiles(path, root, options ? *options : noOptions, options, prettify, nullptr);
+        return writeFiles(path, root, options ? *options : noOptions, options, prettify, nullptr, meshLists);
     });
 }
 
 bool writeGltfForContainer(const std::string& path, const std::shared_ptr<ovo::Node>& root,
-                           const std::shared_ptr<ovo::Options>& options, picojson::value& document) {
+                           const std::shared_ptr<ovo::Options>& options, picojson::value& document,
+                           SceneMeshLists meshLists) {
     return reportingFailures(path, [&] {
         const ovo::Options noOptions;
-        return writeFiles(path, root, options ? *options : noOptions, options, true, &document);
+        return writeFiles(path, root, options ? *options : noOptions, options, true, &document, meshLists);
     });
 }
 

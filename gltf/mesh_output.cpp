@@ -353,7 +353,7 @@ void sortInfluencesByWeight(std::vector<Influence>::iterator first, std::vector<
 }
 
 void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std::shared_ptr<ovo::Node>& sceneNode,
-                             bool compress) {
+                             bool compress, bool letGoOfSceneMesh) {
     const auto sceneMesh = sceneNode ? sceneNode->getMesh() : nullptr;
     if (!sceneMesh || !writerNode) return;
     const bool keepForDraco = compress && !sceneMesh->morphTargets;
@@ -383,6 +383,14 @@ void ObjectRegister::addMesh(const std::shared_ptr<Node>& writerNode, const std:
     if (sceneMesh->skinWeight) addSkinWeights(*this, *mesh, *writerNode, *sceneMesh->skinWeight, keepForDraco);
 
     for (const auto& target : addMorphTargets(sceneMesh)) mesh->targets.push_back(target);
+
+    // Everything of the scene mesh is in the records, the buffer or the kept copies now; its
+    // lists would otherwise stay beside Draco's mesh while it is encoded.
+    if (letGoOfSceneMesh) {
+        ovo::Mesh emptied;
+        emptied.name = std::move(sceneMesh->name);
+        *sceneMesh = std::move(emptied);
+    }
 
     if (keepForDraco) {
         if (dracoQueue) {

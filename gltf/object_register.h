@@ -56,7 +56,10 @@ public:
 
     // The glTF mesh of sceneNode's mesh (nothing for a node without one). compress keeps the vertex
     // attributes for the Draco encoder instead of writing them to the buffer.
-    void addMesh(const std::shared_ptr<Node>& writerNode, const std::shared_ptr<ovo::Node>& sceneNode, bool compress);
+    // With letGoOfSceneMesh the scene mesh's lists are emptied (its name stays) once the records
+    // and data are made, before its Draco encoding starts.
+    void addMesh(const std::shared_ptr<Node>& writerNode, const std::shared_ptr<ovo::Node>& sceneNode, bool compress,
+                 bool letGoOfSceneMesh = false);
     std::vector<std::shared_ptr<MorphTarget>> addMorphTargets(const std::shared_ptr<ovo::Mesh>& sceneMesh);
 
     // Encodes the mesh's kept attributes with Draco, appends the stream (padded to four bytes) to
@@ -70,6 +73,10 @@ public:
 
     // While buildAll runs with compression: the encodings running side by side (else null).
     DracoEncodeQueue* dracoQueue = nullptr;
+    // Set for a scene that is dropped after the write: buildAll empties each scene mesh's lists
+    // once the last node of the mesh has its records and buffer data (or kept copies for Draco),
+    // so that the scene's meshes and the buffer made from them are never both whole in memory.
+    bool letGoOfSceneMeshLists = false;
 
     std::map<std::string, std::shared_ptr<Node>> nodesByName;  // Node::uniqueName -> node
     std::vector<std::shared_ptr<Node>> nodes;                  // node 0 is the scene root

@@ -91,6 +91,7 @@ void appendKeyTimes(std::vector<double>& times, const std::vector<MObject>& curv
     for (const MObject& curve : curves) {
         const MFnAnimCurve fnCurve(curve);
         const unsigned int keys = fnCurve.numKeyframes();
+        times.reserve(times.size() + keys);
         for (unsigned int k = 0; k < keys; ++k) times.push_back(fnCurve.time(k).asUnits(MTime::kSeconds));
     }
 }
@@ -101,6 +102,7 @@ std::vector<double> poolTimes(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     std::vector<double> pooled;
+    pooled.reserve(times.size());
     for (double t : times)
         if (pooled.empty() || static_cast<float>(t) != static_cast<float>(pooled.back())) pooled.push_back(t);
     return pooled;
@@ -166,6 +168,9 @@ std::shared_ptr<ovo::AnimationPath> makeVectorPath(const std::string& name, cons
                                                    const std::vector<MVector>& samples)
 {
     std::vector<float> x, y, z;
+    x.reserve(samples.size());
+    y.reserve(samples.size());
+    z.reserve(samples.size());
     for (const MVector& v : samples) {
         x.push_back(static_cast<float>(v.x));
         y.push_back(static_cast<float>(v.y));
@@ -198,6 +203,7 @@ std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& 
                                                      const MQuaternion& jointOrientation, bool interpolated)
 {
     std::vector<glm::quat> rotations;
+    rotations.reserve(angles.size());
     for (const MVector& sample : angles) {
         const MQuaternion q = composeRotation(sample, order, rotateOrientation, jointOrientation);
         rotations.push_back(glm::quat(static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
@@ -205,6 +211,10 @@ std::shared_ptr<ovo::AnimationPath> makeRotationPath(const std::vector<double>& 
     }
     if (interpolated) ovo::keepInOneHemisphere(rotations);
     std::vector<float> x, y, z, w;
+    x.reserve(rotations.size());
+    y.reserve(rotations.size());
+    z.reserve(rotations.size());
+    w.reserve(rotations.size());
     for (const glm::quat& q : rotations) {
         x.push_back(q.x);
         y.push_back(q.y);
@@ -383,7 +393,7 @@ std::shared_ptr<ovo::AnimationInstruction> createTransformInstruction(const Reso
     // sampler would not be valid glTF, so such a kind gives no path.
     auto pooledTimes = [&kinds](const char* kind) {
         const auto found = kinds.find(kind);
-        return found == kinds.end() ? std::vector<double>() : startAtTimeZero(poolTimes(found->second.times));
+        return found == kinds.end() ? std::vector<double>() : startAtTimeZero(poolTimes(std::move(found->second.times)));
     };
     const std::vector<double> translationTimes = pooledTimes("translate");
     if (!translationTimes.empty())

@@ -676,9 +676,12 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
         }
         root->setPath(gltfPath);
         // A container is packed from the document as it is in memory, beside the .bin and the
-        // textures in the working folder.
-        const bool written = on.glb || on.vrm ? ovo::gltf::writeGltfForContainer(gltfPath, root, options, writtenDocument)
-                                              : ovo::gltf::writeGltf(gltfPath, root, options);
+        // textures in the working folder. The scene is not used after the write, so its meshes'
+        // lists go as the writer takes them.
+        const auto meshLists = ovo::gltf::SceneMeshLists::LetGo;
+        const bool written = on.glb || on.vrm
+                                 ? ovo::gltf::writeGltfForContainer(gltfPath, root, options, writtenDocument, meshLists)
+                                 : ovo::gltf::writeGltf(gltfPath, root, options, meshLists);
         if (!written) return folderGuard.finish(MStatus::kFailure);
         folderGuard.keepWrittenDocument();
     } else {

@@ -199,7 +199,10 @@ NodePtr createAnimCurve(const std::string& name, const std::string& drivenNodeDo
     const AttributeInfo& info = driven.node->attributes()[driven.key.attribute];
     if (info.type != AttributeType::Double && info.type != AttributeType::Bool && info.type != AttributeType::Int)
         throw SceneError("animation curve \"" + name + "\": \"" + drivenNodeDotPlug + "\" is not a number");
-    std::stable_sort(keys.begin(), keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; });
+    // Keys come in time order from a file; sorting them anyway would take a buffer as large as
+    // the curve's keys.
+    const auto earlier = [](const CurveKey& a, const CurveKey& b) { return a.time < b.time; };
+    if (!std::is_sorted(keys.begin(), keys.end(), earlier)) std::stable_sort(keys.begin(), keys.end(), earlier);
     for (std::size_t i = 1; i < keys.size(); ++i)
         if (keys[i].time == keys[i - 1].time)
             throw SceneError("animation curve \"" + name + "\": two keys at time " + std::to_string(keys[i].time));

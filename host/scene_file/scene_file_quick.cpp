@@ -213,6 +213,28 @@ public:
         p_ = p + 1;
     }
 
+    // An animation curve's keys, [[time, value], [time, value, "tangent"], ...], in ascending
+    // time, straight into the curve's list: a long curve is millions of keys, and a value of its
+    // own for each key and each of its numbers would cost many times what the key holds.
+    void curveKeys(std::vector<CurveKey>& keys)
+    {
+        expect('[');
+        if (take(']')) return;
+        keys.reserve(countTuples());
+        do {
+            expect('[');
+            CurveKey key;
+            key.time = number();
+            expect(',');
+            key.value = number();
+            if (take(',')) key.tangent = tangentNamed(string());
+            expect(']');
+            if (!keys.empty() && !(key.time > keys.back().time)) giveUp();
+            keys.push_back(key);
+        } while (take(','));
+        expect(']');
+    }
+
     void value(QuickValue& out, int depth)
     {
         if (depth > kMaxQuickDepth) giveUp();
@@ -452,6 +474,14 @@ private:
         return p;
     }
 
+    static TangentType tangentNamed(std::string_view name)
+    {
+        if (name == "linear") return TangentType::Linear;
+        if (name == "step") return TangentType::Step;
+        if (name == "flat") return TangentType::Flat;
+        giveUp();
+    }
+
     bool literal(const char* word)
     {
         const size_t length = std::strlen(word);
@@ -586,6 +616,37 @@ void readNode(Cursor& in, const LoadContext& context)
     if (keys.has(Attributes)) readAttributes(node, attributes, std::string(), context);
 }
 
+// One entry of the animation curves, its keys read by the cursor itself; the curve is made and
+// its attributes set as the full reading does.
+void readAnimCurve(Cursor& in, const LoadContext& context)
+{
+    enum { Name, Drives, Keys, Attributes };
+    KeySet keys;
+    std::string name, driven;
+    std::vector<CurveKey> curveKeys;
+    QuickValue attributes;
+    in.eachMember([&](std::string_view key) {
+        if (key == "name") {
+            keys.add(Name);
+            name = std::string(in.string());
+        } else if (key == "drives") {
+            keys.add(Drives);
+            driven = std::string(in.string());
+        } else if (key == "keys") {
+            keys.add(Keys);
+            in.curveKeys(curveKeys);
+        } else if (key == "attributes") {
+            keys.add(Attributes);
+            in.value(attributes, 0);
+        } else {
+            giveUp();
+        }
+    });
+    if (!keys.has(Name) || !keys.has(Drives) || !keys.has(Keys)) giveUp();
+    const NodePtr curve = createAnimCurve(name, driven, std::move(curveKeys));
+    if (keys.has(Attributes)) readAttributes(curve, attributes, std::string(), context);
+}
+
 // Each entry of a section list as a QuickValue, handed to `read` with its index.
 template <typename Read>
 void readEntries(Cursor& in, Read read)
@@ -653,7 +714,7 @@ bool readSceneQuickly(std::string_view text, const LoadContext& context)
                 readEntries(in, [&](const QuickValue& e, size_t i) { readBlendShape(e, i, std::string(), context); });
             } else if (key == "animCurves") {
                 section(AnimCurves);
-                readEntries(in, [&](const QuickValue& e, size_t i) { readAnimCurve(e, i, std::string(), context); });
+                in.eachInArray([&] { readAnimCurve(in, context); });
             } else if (key == "selection") {
                 section(Selection);
                 QuickValue list;

@@ -163,5 +163,51 @@ TEST_F(DracoSideBySide, AFailingBuildReportsTheFirstFailingMeshInOrder)
     }
 }
 
+// A writer whose scene is dropped after the write lets go of each scene mesh's lists once the
+// last node of the mesh has its records: the build is the same, plain or compressed, on one
+// thread or several, a mesh that two nodes share is written whole for both, and the lists are
+// empty afterwards while every mesh keeps its name.
+TEST_F(DracoSideBySide, LettingGoOfTheSceneMeshesBuildsTheSameRecords)
+{
+    using K = Kind;
+    const std::vector<Kind> kinds = {K::Textured, K::Skinned, K::Morphed, K::Refused, K::Plain, K::Textured};
+    const auto sceneWithSharedMesh = [&] {
+        auto root = sceneOf(kinds);
+        // A second node of the first mesh, after every other mesh node.
+        auto again = makeNode("again", "|again");
+        for (const auto& child : root->getChildren())
+            if (child->getName() == "m0") again->setMesh(child->getMesh());
+        root->addChild(again);
+        return root;
+    };
+    for (const bool plain : {true, false}) {
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(plain ? "plain" : "Draco") + ", " + std::to_string(threads) + " threads");
+            ovo::platform::setWorkerThreadCount(threads);
+            ObjectRegister kept;
+            kept.buildAll(sceneWithSharedMesh(), plain, !plain);
+            const auto scene = sceneWithSharedMesh();
+            std::vector<std::shared_ptr<ovo::Mesh>> meshes;
+            for (const auto& child : scene->getChildren())
+                if (child->getMesh()) meshes.push_back(child->getMesh());
+            ObjectRegister lettingGo;
+            lettingGo.letGoOfSceneMeshLists = true;
+            lettingGo.buildAll(scene, plain, !plain);
+            EXPECT_TRUE(describeBuild(lettingGo) == describeBuild(kept));
+            ASSERT_EQ(lettingGo.meshes.size(), kinds.size() + 1);
+            EXPECT_EQ(lettingGo.meshes.back()->name, "mesh0");
+            for (size_t i = 0; i < meshes.size(); ++i) {
+                const ovo::Mesh& mesh = *meshes[i];
+                EXPECT_EQ(mesh.name, "mesh" + std::to_string(i % kinds.size()));
+                EXPECT_TRUE(mesh.positions.empty() && mesh.normals.empty() && mesh.texcoords.empty() &&
+                            mesh.positionIndices.empty() && mesh.normalIndices.empty() &&
+                            mesh.texcoordIndices.empty() && mesh.faceVertexCounts.empty() &&
+                            mesh.faceMaterialIds.empty() && !mesh.skinWeight && !mesh.morphTargets)
+                    << mesh.name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ovo::gltf

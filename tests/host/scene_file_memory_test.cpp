@@ -2,10 +2,12 @@
 // text used to be read into a buffer whose allocation was not checked).
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "child_peak_memory.h"
 #include "host/scene.h"
 #include "host/scene_file.h"
 #include "test_folder.h"
@@ -37,6 +39,41 @@ TEST_F(SceneFileMemory, AFileLargerThanMemoryIsRefusedWithOneLine)
     EXPECT_FALSE(host::loadSceneFile(file.string(), &error));
     EXPECT_EQ(error, file.string() + ": cannot be loaded: not enough memory to read it");
     EXPECT_TRUE(host::currentScene().nodes().empty());
+}
+
+// A long animation curve costs the memory of its text and of its keys, not a value of the
+// file's own for every key and every number in it (about 450 bytes a key, where the host keeps
+// 24).
+TEST_F(SceneFileMemory, ALongCurveCostsTheTextAndItsKeys)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep freed memory aside";
+#endif
+    makeFolder("tarnwick_scene_file_memory_" + tarnwick_test::currentTestFileName());
+    const fs::path file = folder / "long_curve.json";
+    constexpr int kKeys = 400000;
+    {
+        std::string text = R"({"format": "tarnwick-scene", "nodes": [{"name": "a", "type": "transform"}],)"
+                           R"( "animCurves": [{"name": "x", "drives": "a.translateX", "keys": [)";
+        char number[32];
+        for (int k = 0; k < kKeys; ++k) {
+            text += k ? ",[" : "[";
+            text.append(number, std::to_chars(number, number + sizeof number, k / 24.0).ptr);
+            text += ",";
+            text.append(number, std::to_chars(number, number + sizeof number, 0.001 * (k % 977) - 0.5).ptr);
+            text += k % 5 == 0 ? ",\"step\"]" : "]";
+        }
+        text += "]}]}";
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    const long long textBytes = static_cast<long long>(fs::file_size(file));
+    const long long growth = tarnwick_test::childPeakGrowth([&] {
+        std::string error;
+        return host::loadSceneFile(file.string(), &error) && host::node("x")->keys.size() == kKeys;
+    });
+    ASSERT_GE(growth, 0) << "the child process failed";
+    // The text and 24 bytes a key, with room for the allocator and the rest of the scene.
+    EXPECT_LT(growth, textBytes + 64LL * kKeys + (8 << 20)) << "text " << textBytes << " bytes";
 }
 
 }  // namespace

@@ -187,6 +187,14 @@ std::vector<Row> rows()
                  {"name": "hi", "type": "double", "parent": "pair"}, {"name": "list", "type": "int", "array": true}],
                "attributes": {"tag": "vrm", "pair": [0.25, 4], "list": [3, 1, 2], "list[7]": 9}}]})",
          "", true},
+        {"curves_in_every_form",
+         R"({"format": "tarnwick-scene", "nodes": [{"name": "a", "type": "transform"}],
+             "animCurves": [{"keys": [ [ -1.5e1 , 2 ,"flat" ] ,[0,-0.0],
+                                       [1e-3, 1.7976931348623157e308, "step"], [2, 3, "linear"]],
+                             "drives": "a.translateX", "name": "x", "attributes": {}},
+                            {"name": "y", "drives": "a.visibility", "keys": []},
+                            {"name": "z", "drives": "a.rotateZ", "keys": [[0.25, 9007199254740993]]}]})",
+         "", true},
         // The quick reading leaves these to the full one; the load gives the full one's scene.
         {"object_forms_of_compounds_and_arrays",
          R"({"format": "tarnwick-scene", "nodes": [
@@ -204,6 +212,10 @@ std::vector<Row> rows()
          "", false},
         {"unit_after_the_nodes",
          R"({"format": "tarnwick-scene", "nodes": [{"name": "a", "type": "transform"}], "unit": "m", "currentTime": 2})",
+         "", false},
+        {"a_curve_given_its_keys_twice",
+         R"({"format": "tarnwick-scene", "nodes": [{"name": "a", "type": "transform"}],
+             "animCurves": [{"name": "x", "drives": "a.translateX", "keys": [[0, 1]], "keys": [[0, 2], [1, 3]]}]})",
          "", false},
         {"escaped_strings", R"({"format": "tarnwick-scene", "nodes": [{"name": "caf\u00e9", "type": "transform"}]})", "",
          false},
@@ -293,6 +305,59 @@ TEST(SceneFileQuickReading, TakesNoTextWithAFault)
         EXPECT_EQ(both, full);
         EXPECT_EQ(bothError, fullError);
         EXPECT_EQ(sceneText(), fullScene);
+    }
+    host::resetScene();
+}
+
+// The quick reading reads a curve's keys straight into the curve; a curve with a fault in its
+// keys or its entry is left to the full reading, whose message names the place of the fault.
+TEST(SceneFileQuickReading, LeavesEveryFaultyCurveToTheFullReading)
+{
+    const std::string head = R"({"format": "tarnwick-scene", "nodes": [{"name": "a", "type": "transform"}],
+        "animCurves": [{"name": "up", "drives": "a.translateY", "keys": [[0, 1], [1, 2, "step"], [2, 3]]}, )";
+    const struct {
+        const char* curve;
+        const char* error;  // the load's whole line
+    } rows[] = {
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1], [1]]})",
+         "animCurves[1] \"c\".keys[1]: a key is [time, value] or [time, value, tangent], found 1 entries"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1, "step", 4]]})",
+         "animCurves[1] \"c\".keys[0]: a key is [time, value] or [time, value, tangent], found 4 entries"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1], ["1", 2]]})",
+         "animCurves[1] \"c\".keys[1][0]: expected a number, found a string"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, null]]})",
+         "animCurves[1] \"c\".keys[0][1]: expected a number, found null"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1, 2]]})",
+         "animCurves[1] \"c\".keys[0][2]: expected a string, found a number"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1, "bouncy"]]})",
+         "animCurves[1] \"c\".keys[0][2]: unknown tangent \"bouncy\" (linear, step or flat)"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1], [2, 2], [1.5, 3]]})",
+         "animCurves[1] \"c\".keys[2]: keys must be in ascending time: 1.5 follows 2"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1], [0, 2]]})",
+         "animCurves[1] \"c\".keys[1]: keys must be in ascending time: 0 follows 0"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": {"0": 1}})",
+         "animCurves[1] \"c\".keys: expected an array, found an object"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1], 5]})",
+         "animCurves[1] \"c\".keys[1]: expected an array, found a number"},
+        {R"({"name": "c", "drives": "a.translateX", "key": [[0, 1]]})", "animCurves[1] \"c\": unknown key \"key\""},
+        {R"({"name": "c", "drives": "a.translateX"})", "animCurves[1] \"c\": missing key \"keys\""},
+        {R"({"name": "c", "keys": [[0, 1]]})", "animCurves[1] \"c\": missing key \"drives\""},
+        {R"({"drives": "a.translateX", "keys": [[0, 1]]})", "animCurves[1]: missing key \"name\""},
+        {R"({"name": "c", "drives": "a.height", "keys": [[0, 1]]})", "animCurves[1] \"c\".drives"},
+        {R"({"name": "c", "drives": "a.translateX", "keys": [[0, 1]], "attributes": {"colour": 1}})",
+         "animCurves[1] \"c\".attributes.colour"},
+        {R"(["c", "a.translateX", [[0, 1]]])", "animCurves[1]: expected an object, found an array"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.curve);
+        const std::string text = head + row.curve + "]}";
+        std::string quickError, fullError, error;
+        EXPECT_FALSE(host::loadSceneTextWith(host::SceneTextReading::QuickOnly, text, "scene.json", "", &quickError));
+        EXPECT_FALSE(host::loadSceneTextWith(host::SceneTextReading::FullOnly, text, "scene.json", "", &fullError));
+        EXPECT_FALSE(host::loadSceneText(text, "scene.json", "", &error));
+        EXPECT_EQ(error, fullError);
+        EXPECT_EQ(error.rfind(std::string("scene.json: ") + row.error, 0), 0u) << error;
+        EXPECT_TRUE(host::currentScene().nodes().empty()) << "a refused file leaves no scene";
     }
     host::resetScene();
 }
