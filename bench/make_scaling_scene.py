@@ -12,6 +12,11 @@ DIMENSION and SIZE:
              weight row per vertex with a weight for every joint (three of them non-zero)
   curves     SIZE animation curves of 10 keys, nine on each of SIZE / 9 one-quad meshes' transforms
   targets    one grid of 2 601 vertices with SIZE blend-shape targets
+  depth      a chain of SIZE transforms, each the parent of the next, a one-quad mesh below the last
+  chain      a chain of SIZE joints skinning a grid of VERTICES vertices (default 400), one weight
+             row per vertex with a weight for every joint (three of them non-zero)
+  facegroups one mesh of SIZE faces with a shading group of its own on every face
+  keys       one animated transform whose translateX curve has SIZE keys
 """
 
 import argparse
@@ -201,6 +206,65 @@ def targets_scene(count):
                  blendShapes=[{"name": "faceBlend", "mesh": "faceShape", "targets": targets}])
 
 
+def depth_scene(count):
+    nodes, connections = materials_of(1)
+    for d in range(count):
+        entry = {"name": "link%d" % d, "type": "transform", "attributes": {"translate": [0, 1.0, 0]}}
+        if d > 0:
+            entry["parent"] = "link%d" % (d - 1)
+        nodes.append(entry)
+    nodes.append({"name": "tipShape", "type": "mesh", "parent": "link%d" % (count - 1), "geometry": quad()})
+    return scene(nodes, connections=connections, shadingAssignments=[{"mesh": "tipShape", "shadingGroup": "mat0SG"}])
+
+
+def chain_scene(count, vertices):
+    side = max(1, int(math.sqrt(vertices)) - 1)
+    geometry = grid(side, max(1, vertices // (side + 1) - 1))
+    points = geometry["points"]
+    nodes, connections = materials_of(1)
+    nodes.append({"name": "rig", "type": "transform"})
+    for j in range(count):
+        nodes.append({"name": "bone%d" % j, "type": "joint", "parent": "bone%d" % (j - 1) if j > 0 else "rig",
+                      "attributes": {"translate": [100.0 / count if j > 0 else 0.0, 0, 0]}})
+    nodes.append({"name": "rope", "type": "transform"})
+    nodes.append({"name": "ropeShape", "type": "mesh", "parent": "rope", "geometry": geometry})
+    weights = []
+    zero = [0] * count
+    for p in points:
+        j = min(count - 1, int(p[0] / 100.0 * count))
+        row = list(zero)
+        row[j] = 0.6
+        row[(j + 1) % count] = 0.3 if count > 1 else 0.4
+        if count > 2:
+            row[(j + 2) % count] = 0.1
+        weights.append(row)
+    return scene(nodes, connections=connections,
+                 shadingAssignments=[{"mesh": "ropeShape", "shadingGroup": "mat0SG"}],
+                 skinClusters=[{"name": "skinCluster1", "mesh": "ropeShape",
+                                "influences": ["bone%d" % j for j in range(count)], "weights": weights}])
+
+
+def facegroups_scene(count):
+    side = int(math.sqrt(count))
+    while count % side:
+        side -= 1
+    geometry = grid(side, count // side)
+    nodes, connections = materials_of(count)
+    nodes.append({"name": "mosaic", "type": "transform"})
+    nodes.append({"name": "mosaicShape", "type": "mesh", "parent": "mosaic", "geometry": geometry})
+    assignments = [{"mesh": "mosaicShape", "shadingGroup": "mat%dSG" % f, "faces": [f]} for f in range(count)]
+    return scene(nodes, connections=connections, shadingAssignments=assignments)
+
+
+def keys_scene(count):
+    nodes, connections = materials_of(1)
+    nodes.append({"name": "mover", "type": "transform"})
+    nodes.append({"name": "moverShape", "type": "mesh", "parent": "mover", "geometry": quad()})
+    keys = [[round(t / 24.0, 6), round(10.0 * math.sin(t * 0.01), 5)] for t in range(count)]
+    return scene(nodes, connections=connections, shadingAssignments=[{"mesh": "moverShape", "shadingGroup": "mat0SG"}],
+                 animCurves=[{"name": "mover_translateX", "drives": "mover.translateX", "keys": keys}])
+
+
 def write_json(value, f):
     """json.dump without spaces, written in pieces (a skin's weight rows are hundreds of megabytes as one string)."""
     import json
@@ -224,9 +288,10 @@ def write_json(value, f):
 def main():
     parser = argparse.ArgumentParser(description="Writes a scene file that grows along one dimension.")
     parser.add_argument("output", metavar="OUTPUT.json")
-    parser.add_argument("dimension", choices=["meshes", "groups", "materials", "joints", "curves", "targets"])
+    parser.add_argument("dimension", choices=["meshes", "groups", "materials", "joints", "curves", "targets", "depth", "chain",
+                                                   "facegroups", "keys"])
     parser.add_argument("size", type=int)
-    parser.add_argument("vertices", type=int, nargs="?", default=40000, help="vertices of the skinned grid (joints)")
+    parser.add_argument("vertices", type=int, nargs="?", help="vertices of the skinned grid (joints: 40 000, chain: 400)")
     args = parser.parse_args()
     if args.size < 1:
         parser.error("the size must be at least 1")
@@ -235,9 +300,13 @@ def main():
         "meshes": lambda: meshes_scene(args.size),
         "groups": lambda: groups_scene(args.size),
         "materials": lambda: materials_scene(args.size, folder),
-        "joints": lambda: joints_scene(args.size, args.vertices),
+        "joints": lambda: joints_scene(args.size, args.vertices or 40000),
         "curves": lambda: curves_scene(args.size),
         "targets": lambda: targets_scene(args.size),
+        "depth": lambda: depth_scene(args.size),
+        "chain": lambda: chain_scene(args.size, args.vertices or 400),
+        "facegroups": lambda: facegroups_scene(args.size),
+        "keys": lambda: keys_scene(args.size),
     }[args.dimension]
     document = make()
     with open(args.output, "w") as f:

@@ -6,6 +6,9 @@
 #   BENCH_BASE=DIR    a second build (e.g. of the tree before a change) run in turn with the first,
 #                     export for export, so that both see the same load on the machine
 #   BENCH_KIND="glb --options output_buffer=0;"   the output kind and options of tarnwick-export-kind
+#                     (a dimension below may add options of its own to them)
+#   BENCH_PEER=0      leaves out the peer: without it, gltfpack (tools/) re-packs each .glb the
+#                     export wrote, in the same round, and its times and peak are printed after
 # Dimensions (bench/make_scaling_scene.py writes the scenes):
 #   meshes      1 000 / 4 000 / 16 000 meshes, 100 000 triangles in all
 #   groups      1 000 / 4 000 / 16 000 transform groups (a tree four wide, a mesh under each leaf)
@@ -15,17 +18,26 @@
 #   curves      625 / 2 500 / 10 000 animation curves
 #   targets     12 / 50 / 200 blend-shape targets
 #   character   50 / 100 / 200 joints on 40 000 vertices, the three exports run in turn
+#   depth       a chain of 1 000 / 4 000 / 16 000 transforms above one mesh (object space)
+#   chain       a chain of 250 / 1 000 / 4 000 joints skinning a 400-vertex grid (object space,
+#               with animation, so that the skin is written)
+#   facegroups  one mesh of 1 600 / 6 400 / 25 600 faces, a shading group on every face
+#   keys        one curve of 40 000 / 160 000 / 640 000 keys
 # For each size it prints the scene file's size, the wall time, the CPU time (user + system) and
-# the peak resident memory of the export command, and the growth of each from the size before.
+# the peak resident memory of the export command, and the growth of each from the size before;
+# then the same for the peer on the file the export wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 shift $(( $# > 0 ? 1 : 0 ))
 dimensions=("$@")
-[ ${#dimensions[@]} -gt 0 ] || dimensions=(meshes groups materials joints influences curves targets character)
+[ ${#dimensions[@]} -gt 0 ] || dimensions=(meshes groups materials joints influences curves targets character depth chain facegroups keys)
 repeat=${BENCH_REPEAT:-3}
 base=${BENCH_BASE:-}
 read -r -a kind <<<"${BENCH_KIND:-glb --options output_buffer=0;}"
+peer=${BENCH_PEER:-1}
+gltfpack=$PWD/tools/node_modules/.bin/gltfpack
+[ "$peer" = 0 ] || [ -x "$gltfpack" ] || { echo "bench/scaling.sh: no $gltfpack (scripts/setup installs it; BENCH_PEER=0 leaves it out)" >&2; exit 1; }
 
 if [ ! -x "$build/bin/tarnwick-export-kind" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -33,6 +45,8 @@ if [ ! -x "$build/bin/tarnwick-export-kind" ]; then
 fi
 builds=("$build")
 [ -n "$base" ] && builds=("$base" "$build")
+shown=("${builds[@]}")
+[ "$peer" = 0 ] || shown+=(gltfpack)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,6 +61,10 @@ sizes_of() {
     curves) echo 625 2500 10000 ;;
     targets) echo 12 50 200 ;;
     character) echo 50 100 200 ;;
+    depth) echo 1000 4000 16000 ;;
+    chain) echo 250 1000 4000 ;;
+    facegroups) echo 1600 6400 25600 ;;
+    keys) echo 40000 160000 640000 ;;
     *) echo "unknown dimension $1" >&2; return 1 ;;
   esac
 }
@@ -60,11 +78,33 @@ make_scene() {
   esac
 }
 
-# run_once BUILD SCENE: prints "wall cpu peak_kib" of one export
+# The options a dimension adds to the kind's: the hierarchy is written as it is only in object
+# space, and a skin only with animation.
+extra_options() {
+  case $1 in
+    depth) echo "transform_space=1;" ;;
+    chain) echo "transform_space=1;output_animations=1;" ;;
+    keys) echo "output_animations=1;" ;;
+  esac
+}
+
+# run_once BUILD SCENE: prints "wall cpu peak_kib" of one export; the file stays as $work/out.glb
 run_once() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$1/bin/tarnwick-export-kind" --kind "${kind[@]}" "$2" "$work/out.glb" \
+  local args=("${kind[@]}") extra
+  extra=$(extra_options "$dimension")
+  if [ -n "$extra" ]; then
+    if [ ${#args[@]} -ge 3 ] && [ "${args[1]}" = --options ]; then args[2]="${args[2]}$extra"; else args+=(--options "$extra"); fi
+  fi
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$1/bin/tarnwick-export-kind" --kind "${args[@]}" "$2" "$work/out.glb" \
     >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
-  rm -f "$work/out.glb"
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
+}
+
+# run_peer: prints "wall cpu peak_kib" of gltfpack re-packing $work/out.glb
+run_peer() {
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$gltfpack" -i "$work/out.glb" -o "$work/packed.glb" \
+    >/dev/null 2>"$work/stderr" || { cat "$work/stderr" >&2; return 1; }
+  rm -f "$work/packed.glb"
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time"
 }
 
@@ -78,19 +118,30 @@ measure() {
     for s in "${scenes[@]}"; do
       for b in "${builds[@]}"; do
         read -r wall cpu peak < <(run_once "$b" "$s")
-        key="$b|$s"
-        if [ -z "${best_wall[$key]:-}" ] || awk -v a="$wall" -v b="${best_wall[$key]}" 'BEGIN { exit !(a < b) }'; then best_wall[$key]=$wall; fi
-        if [ -z "${best_cpu[$key]:-}" ] || awk -v a="$cpu" -v b="${best_cpu[$key]}" 'BEGIN { exit !(a < b) }'; then best_cpu[$key]=$cpu; fi
-        [ "$peak" -gt "${most_peak[$key]:-0}" ] && most_peak[$key]=$peak
+        keep_best "$b|$s"
       done
+      # The peer reads the file the last build wrote.
+      if [ "$peer" != 0 ]; then
+        read -r wall cpu peak < <(run_peer)
+        keep_best "gltfpack|$s"
+      fi
+      rm -f "$work/out.glb"
     done
   done
   for s in "${scenes[@]}"; do
-    for b in "${builds[@]}"; do
+    for b in "${shown[@]}"; do
       key="$b|$s"
       echo "$label $b $s ${best_wall[$key]} ${best_cpu[$key]} ${most_peak[$key]}" >>"$work/results"
     done
   done
+}
+
+# keep_best KEY: the fastest wall and CPU time and the highest peak of $wall $cpu $peak so far
+keep_best() {
+  local key=$1
+  if [ -z "${best_wall[$key]:-}" ] || awk -v a="$wall" -v b="${best_wall[$key]}" 'BEGIN { exit !(a < b) }'; then best_wall[$key]=$wall; fi
+  if [ -z "${best_cpu[$key]:-}" ] || awk -v a="$cpu" -v b="${best_cpu[$key]}" 'BEGIN { exit !(a < b) }'; then best_cpu[$key]=$cpu; fi
+  if [ "$peak" -gt "${most_peak[$key]:-0}" ]; then most_peak[$key]=$peak; fi
 }
 
 for wanted in "${dimensions[@]}"; do
@@ -114,8 +165,8 @@ for wanted in "${dimensions[@]}"; do
     for s in "${scenes[@]}"; do measure "$dimension" "$s"; done
   fi
   echo "== $dimension"
-  for b in "${builds[@]}"; do
-    [ ${#builds[@]} -gt 1 ] && echo "-- $b"
+  for b in "${shown[@]}"; do
+    [ ${#shown[@]} -gt 1 ] && echo "-- $b"
     previous=""
     for i in "${!sizes[@]}"; do
       s=${scenes[$i]}

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -56,17 +58,24 @@ struct ResolvedPath {
 
 std::vector<ResolvedPath> resolveSourcePaths(const NodeList& nodes)
 {
-    std::map<std::string, NodeList> bySourcePath;
+    // Keyed by views of the nodes' own paths: copies would cost as much again as the paths of a
+    // deep hierarchy, which grow with the square of its depth. The paths are asked for in order.
+    std::unordered_map<std::string_view, NodeList> bySourcePath;
     for (const NodePtr& node : nodes) bySourcePath[node->getSourcePath()].push_back(node);
+    std::vector<std::string_view> sourcePaths;
+    sourcePaths.reserve(bySourcePath.size());
+    for (const auto& entry : bySourcePath) sourcePaths.push_back(entry.first);
+    std::sort(sourcePaths.begin(), sourcePaths.end());
 
     MSelectionList list;
-    for (const auto& entry : bySourcePath) list.add(MString(entry.first.c_str()));
+    for (const std::string_view sourcePath : sourcePaths) list.add(MString(std::string(sourcePath).c_str()));
 
     std::vector<ResolvedPath> resolved;
     for (MItSelectionList items(list, MFn::kDagNode); !items.isDone(); items.next()) {
         ResolvedPath item;
         if (items.getDagPath(item.path) != MStatus::kSuccess) continue;
-        const auto found = bySourcePath.find(item.path.fullPathName().asChar());
+        const MString fullPath = item.path.fullPathName();
+        const auto found = bySourcePath.find(std::string_view(fullPath.asChar(), fullPath.length()));
         if (found != bySourcePath.end()) item.nodes = found->second;
         resolved.push_back(item);
     }

@@ -9,9 +9,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <sstream>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <glm/glm.hpp>
 #include <maya/MDagPath.h>
@@ -43,6 +46,7 @@
 #include "model/skeleton.h"
 #include "platform/file_system.h"
 #include "platform/imaging.h"
+#include "platform/path_split.h"
 #include "platform/work_pool.h"
 #include "texture/texture_conversion.h"
 
@@ -97,11 +101,11 @@ ExportSwitches readSwitches(const ovo::Options& options)
     return s;
 }
 
-std::vector<NodePtr> flattenPostOrder(const std::vector<NodePtr>& nodes)
+// "|a|b": a leading "|", and no empty component.
+bool isWrittenAsFullPath(const std::string& path)
 {
-    std::vector<NodePtr> flat;
-    for (const NodePtr& node : nodes) ovo::collectNodesPostOrder(flat, node);
-    return flat;
+    if (path.size() < 2 || path.front() != '|' || path.back() == '|') return false;
+    return path.find("||") == std::string::npos;
 }
 
 }  // namespace
@@ -138,10 +142,26 @@ bool packContainer(const std::string& gltfPath, const std::string& workingFolder
 
 std::vector<NodePtr> flattenUniqueNodes(const std::vector<NodePtr>& nodes)
 {
+    // Post-order, each node once. A node met again is passed over with its subtree: it was
+    // listed after every node below it, so they are all listed already. Walking each listed
+    // node's subtree anew would visit a chain of n nodes n^2 / 2 times.
     std::vector<NodePtr> unique;
-    std::set<const ovo::Node*> seen;
-    for (const NodePtr& node : flattenPostOrder(nodes)) {
-        if (seen.insert(node.get()).second) unique.push_back(node);
+    std::unordered_set<const ovo::Node*> seen;
+    std::vector<std::pair<const NodePtr*, size_t>> stack;
+    for (const NodePtr& node : nodes) {
+        if (seen.count(node.get())) continue;
+        stack.emplace_back(&node, 0);
+        while (!stack.empty()) {
+            auto& [at, next] = stack.back();
+            const std::vector<NodePtr>& children = (*at)->getChildren();
+            if (next < children.size()) {
+                const NodePtr* child = &children[next++];
+                if (!seen.count(child->get())) stack.emplace_back(child, 0);
+                continue;
+            }
+            if (seen.insert(at->get()).second) unique.push_back(*at);
+            stack.pop_back();
+        }
     }
     return unique;
 }
@@ -151,8 +171,11 @@ void numberMaterials(MaterialCache& cache, const std::vector<NodePtr>& nodes)
     int index = 0;
     for (auto& entry : cache) entry.second->setInteger("_Index", index++);
 
+    // Each node once: the list may hold a node together with the nodes below it, and the subtree
+    // of every entry walked on its own would visit a chain of n nodes n^2 / 2 times.
     std::vector<NodePtr> meshNodes;
-    for (const NodePtr& node : nodes) collectMeshNodes(meshNodes, node);
+    for (const NodePtr& node : flattenUniqueNodes(nodes))
+        if (node->getMesh()) meshNodes.push_back(node);
     for (const NodePtr& node : meshNodes) {
         // A mesh node without material would have no slot to point at; the mesh step gives every one at least one.
         if (node->getMaterials().empty()) continue;
@@ -509,6 +532,35 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     const ExportSwitches on = readSwitches(*options);
     const std::string title = options->getString("generator_name", "");
 
+    // The output folder is the user's to make. Without this check an export into a folder that is
+    // not there would do all its work and be told only when the file is finally put in place.
+    const ovo::platform::PathParts outputParts = ovo::platform::splitWholePath(outputPath);
+    std::string outputFolder = outputParts.drive + outputParts.directory;
+    // "a/" names the folder "a"; a file of that name is then not taken for it.
+    while (outputFolder.size() > outputParts.drive.size() + 1 && ovo::platform::isPathSeparator(outputFolder.back()))
+        outputFolder.pop_back();
+    if (!outputFolder.empty()) {
+        struct stat folderStatus {};
+        const bool found = ::stat(outputFolder.c_str(), &folderStatus) == 0;
+        const int statError = found ? 0 : errno;
+        if (!found || !S_ISDIR(folderStatus.st_mode)) {
+            const std::string reason = std::strerror(found ? ENOTDIR : statError);
+            std::cerr << "Error: Couldn't write the output file : " << outputPath << ": " << reason << "; the folder "
+                      << outputFolder << " must exist before the export.\n";
+            return MStatus::kFailure;
+        }
+    }
+
+    // Every node of a mesh's hierarchy carries its whole path, so a hierarchy n levels deep holds
+    // n^2 / 2 path components; beyond this depth that alone would outgrow the memory of a machine.
+    for (const MDagPath& path : meshPaths) {
+        if (path.length() <= kMaxHierarchyDepth) continue;
+        std::cerr << "Error: Couldn't export mesh : " << path.partialPathName().asChar() << ": it lies "
+                  << path.length() << " levels deep in the hierarchy; at most " << kMaxHierarchyDepth
+                  << " levels are exported.\n";
+        return MStatus::kFailure;
+    }
+
     const std::string workingFolder = getWorkingFolder(outputPath);
     // Only a folder this call created is this export's to remove again; one that appeared in the
     // meantime is not.
@@ -602,7 +654,14 @@ MStatus glTFExporter::exportMeshPaths(const MString& outputPathText, std::vector
     if (on.onefile) {
         numberMaterials(materials, nodes);
 
-        nodes = uniqueNodesByPath(flattenPostOrder(nodes));
+        // The list holds every node below each of its nodes already, each once (flattenUniqueNodes),
+        // so this is one node per path of the whole list. The tree's builder orders the nodes by
+        // path itself; the order of the list decides only which of several nodes whose texts
+        // differ but name the same components is kept, so it is sorted by path only when a path
+        // is written otherwise than a host's full path.
+        nodes = firstNodeOfEachPath(flattenUniqueNodes(nodes));
+        if (!std::all_of(nodes.begin(), nodes.end(), [](const NodePtr& node) { return isWrittenAsFullPath(node->getPath()); }))
+            nodes = uniqueNodesByPath(nodes);
         for (const NodePtr& node : nodes) node->clearChildren();
 
         // World-space meshes come without their ancestors, so each hangs below the nearest node

@@ -29,6 +29,10 @@ void keepAlphaOfBlendedTextures(MaterialCache& cache, TextureFileTable& textureF
 void markTexturePresence(const MaterialCache& cache, const TextureFileTable& textureFiles,
                          const std::string& workingFolder);
 
+// The deepest hierarchy exported: a mesh below more levels fails the export before any work, with
+// one line.
+constexpr unsigned int kMaxHierarchyDepth = 20000;
+
 // Every node of the lists' subtrees, children first, each node object once (first meeting kept).
 std::vector<std::shared_ptr<ovo::Node>> flattenUniqueNodes(const std::vector<std::shared_ptr<ovo::Node>>& nodes);
 

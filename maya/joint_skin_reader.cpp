@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <maya/MDagPath.h>
 
@@ -23,9 +25,16 @@ using SkinWeightList = std::vector<std::shared_ptr<ovo::SkinWeight>>;
 // Scene-space matrix of every node of the tree below the root.
 void collectGlobalMatrices(std::map<const ovo::Node*, glm::mat4>& out, const NodePtr& node, const glm::mat4& parent)
 {
-    const glm::mat4 global = parent * node->getTransform()->getMatrix();
-    out[node.get()] = global;
-    for (const NodePtr& child : node->getChildren()) collectGlobalMatrices(out, child, global);
+    // Its own stack of pending nodes with their parents' matrices: no stack frame per level.
+    std::vector<std::pair<const ovo::Node*, glm::mat4>> pending{{node.get(), parent}};
+    while (!pending.empty()) {
+        const auto [at, above] = pending.back();
+        pending.pop_back();
+        const glm::mat4 global = above * at->getTransform()->getMatrix();
+        out[at] = global;
+        const auto& children = at->getChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) pending.emplace_back(child->get(), global);
+    }
 }
 
 bool isAffineAndFinite(const glm::mat4& m)
@@ -76,7 +85,7 @@ struct JointTreeGroup {
 };
 
 std::vector<JointTreeGroup> groupJointTrees(const std::vector<NodePtr>& rootJoints, const NodeList& skinnedNodes,
-                                            const std::map<std::string, NodePtr>& nodeByPath)
+                                            const std::unordered_map<std::string_view, NodePtr>& nodeByPath)
 {
     // The outermost root joint above every node of the joint trees.
     std::map<const ovo::Node*, size_t> treeOfNode;
@@ -154,16 +163,26 @@ NodeList createJointNodes(const NodeList& nodes)
     return result;
 }
 
+NodeList firstNodeOfEachPath(const NodeList& nodes)
+{
+    // Keyed by views of the nodes' own paths: a copy of every path would cost as much again as
+    // the paths of a deep hierarchy, which grow with the square of its depth.
+    std::unordered_map<std::string_view, size_t> byPath;
+    byPath.reserve(nodes.size());
+    NodeList result;
+    for (const NodePtr& node : nodes) {
+        const auto [found, added] = byPath.emplace(node->getPath(), result.size());
+        if (added) result.push_back(node);
+        else if (!result[found->second]->getMesh() && node->getMesh()) result[found->second] = node;
+    }
+    return result;
+}
+
 NodeList uniqueNodesByPath(const NodeList& nodes)
 {
-    std::map<std::string, NodePtr> byPath;
-    for (const NodePtr& node : nodes) {
-        auto found = byPath.find(node->getPath());
-        if (found == byPath.end()) byPath.emplace(node->getPath(), node);
-        else if (!found->second->getMesh() && node->getMesh()) found->second = node;
-    }
-    NodeList result;
-    for (const auto& entry : byPath) result.push_back(entry.second);
+    NodeList result = firstNodeOfEachPath(nodes);
+    std::sort(result.begin(), result.end(),
+              [](const NodePtr& a, const NodePtr& b) { return a->getPath() < b->getPath(); });
     return result;
 }
 
@@ -171,13 +190,15 @@ std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::N
 {
     NodeList transformNodes;
     collectTransformNodes(transformNodes, root);
-    std::map<std::string, NodePtr> nodeByPath;
+    // Keyed by views of the nodes' and the skin weights' own paths, which outlive the maps: copies
+    // would cost as much again as the paths of a deep hierarchy.
+    std::unordered_map<std::string_view, NodePtr> nodeByPath;
     for (const NodePtr& node : transformNodes) nodeByPath[node->getPath()] = node;
 
     NodeList skinnedNodes;
     collectSkinnedNodes(skinnedNodes, root);
-    std::map<std::string, SkinWeightList> jointUsers;
-    std::map<std::string, glm::mat4> jointBindMatrix;
+    std::unordered_map<std::string_view, SkinWeightList> jointUsers;
+    std::unordered_map<std::string_view, glm::mat4> jointBindMatrix;
     for (const NodePtr& node : skinnedNodes) {
         const auto& skinWeight = node->getMesh()->skinWeight;
         for (size_t j = 0; j < skinWeight->jointNames.size(); ++j) {
@@ -217,7 +238,7 @@ std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::N
         }
         std::set<const ovo::SkinWeight*> users;
         for (const NodePtr& joint : skin->joints) {
-            const std::string path = joint->getPath();
+            const std::string& path = joint->getPath();
             const auto bind = jointBindMatrix.find(path);
             skin->inverseBindMatrices.push_back(bind != jointBindMatrix.end()
                                                     ? bind->second
@@ -233,29 +254,48 @@ std::vector<std::shared_ptr<ovo::Skin>> createSkins(const std::shared_ptr<ovo::N
     return skins;
 }
 
+namespace {
+
+// The nodes of the subtree that pass the test, appended in pre-order or post-order; the walks keep
+// their own stack, so a hierarchy of any depth needs no stack frame per level.
+template <typename Test>
+void collectWhere(NodeList& out, const std::shared_ptr<ovo::Node>& node, bool postOrder, Test passes)
+{
+    NodeList all;
+    if (postOrder) ovo::collectNodesPostOrder(all, node);
+    else ovo::collectNodesPreOrder(all, node);
+    for (NodePtr& each : all)
+        if (passes(*each)) out.push_back(std::move(each));
+}
+
+bool hasFullPath(const ovo::Node& node)
+{
+    const std::string& path = node.getPath();
+    return !path.empty() && path[0] == '|';
+}
+
+}  // namespace
+
 void collectMeshNodes(NodeList& out, const std::shared_ptr<ovo::Node>& node)
 {
-    for (const auto& child : node->getChildren()) collectMeshNodes(out, child);
-    if (node->getMesh()) out.push_back(node);
+    collectWhere(out, node, true, [](const ovo::Node& n) { return n.getMesh() != nullptr; });
 }
 
 void collectSkinnedNodes(NodeList& out, const std::shared_ptr<ovo::Node>& node)
 {
-    if (node->getTransform() && node->getMesh() && node->getMesh()->skinWeight) out.push_back(node);
-    for (const auto& child : node->getChildren()) collectSkinnedNodes(out, child);
+    collectWhere(out, node, false, [](const ovo::Node& n) {
+        return n.getTransform() && n.getMesh() && n.getMesh()->skinWeight;
+    });
 }
 
 void collectTransformNodes(NodeList& out, const std::shared_ptr<ovo::Node>& node)
 {
-    const std::string path = node->getPath();
-    if (node->getTransform() && !path.empty() && path[0] == '|') out.push_back(node);
-    for (const auto& child : node->getChildren()) collectTransformNodes(out, child);
+    collectWhere(out, node, false, [](const ovo::Node& n) { return n.getTransform() && hasFullPath(n); });
 }
 
 void collectMorphNodes(NodeList& out, const std::shared_ptr<ovo::Node>& node)
 {
-    const std::string path = node->getPath();
-    if (node->getTransform() && node->getMesh() && node->getMesh()->morphTargets && !path.empty() && path[0] == '|')
-        out.push_back(node);
-    for (const auto& child : node->getChildren()) collectMorphNodes(out, child);
+    collectWhere(out, node, false, [](const ovo::Node& n) {
+        return n.getTransform() && n.getMesh() && n.getMesh()->morphTargets && hasFullPath(n);
+    });
 }

@@ -17,6 +17,8 @@ NodeList createJointNodes(const NodeList& nodes);
 
 // One node per path, in ascending path order; the first node with a mesh wins, else the first.
 NodeList uniqueNodesByPath(const NodeList& nodes);
+// The same nodes in the order their paths are first met.
+NodeList firstNodeOfEachPath(const NodeList& nodes);
 
 // One skin per root joint of the assembled tree under the scene root: an influence joint whose
 // parent node is no influence. A skin holds every node of its root joint's subtree in pre-order,

@@ -154,6 +154,8 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
     const glm::mat4 sourceMatrix = node->getTransform()->getMatrix();
     UsedElements positions(source->positions.size()), texcoords(source->texcoords.size()),
         normals(source->normals.size());
+    // Every part starts with the source mesh's box; it is measured once, not once per part.
+    const std::shared_ptr<Bound> sourceBound = computeBound(source, glm::mat4(1.0f));
     int number = 0;
     for (std::size_t slot = 0; slot < slotCount; ++slot) {
         auto& part = parts[slot];
@@ -171,7 +173,7 @@ std::vector<std::shared_ptr<Node>> splitByMaterial(const std::shared_ptr<Node>& 
         partNode->setSourcePath(node->getPath());
         partNode->setVisibility(node->isVisible());
         partNode->getTransform()->setMatrix(sourceMatrix);
-        partNode->setBound(computeBound(source, glm::mat4(1.0f)));
+        partNode->setBound(std::make_shared<Bound>(*sourceBound));
         result.push_back(partNode);
     }
     return result;

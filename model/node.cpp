@@ -4,17 +4,30 @@ namespace ovo {
 
 Node::Node() : transform(std::make_shared<Transform>()) {}
 
+Node::~Node() {
+    std::vector<std::shared_ptr<Node>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        // A child others hold too lives on with its subtree; one held here alone is ended now,
+        // its children taken over first so that its own end reaches no further.
+        if (node.use_count() != 1) continue;
+        for (auto& child : node->children) pending.push_back(std::move(child));
+        node->children.clear();
+    }
+}
+
 void Node::setName(const std::string& value) { name = value; }
-std::string Node::getName() const { return name; }
+const std::string& Node::getName() const { return name; }
 
 void Node::setPath(const std::string& value) {
     path = value;
     if (sourcePath.empty()) sourcePath = value;
 }
-std::string Node::getPath() const { return path; }
+const std::string& Node::getPath() const { return path; }
 
 void Node::setSourcePath(const std::string& value) { sourcePath = value; }
-std::string Node::getSourcePath() const { return sourcePath; }
+const std::string& Node::getSourcePath() const { return sourcePath; }
 
 void Node::addChild(const std::shared_ptr<Node>& child) { children.push_back(child); }
 void Node::clearChildren() { children.clear(); }

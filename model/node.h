@@ -20,16 +20,20 @@ class Skin;
 class Node {
 public:
     Node();
+    // Ends the subtree it alone holds node by node, without a stack frame per level.
+    ~Node();
+    Node(const Node&) = default;
+    Node& operator=(const Node&) = default;
 
     void setName(const std::string& value);
-    std::string getName() const;
+    const std::string& getName() const;
 
     // Also fills sourcePath the first time a non-empty path is given.
     void setPath(const std::string& value);
-    std::string getPath() const;
+    const std::string& getPath() const;
 
     void setSourcePath(const std::string& value);
-    std::string getSourcePath() const;
+    const std::string& getSourcePath() const;
 
     void addChild(const std::shared_ptr<Node>& child);
     void clearChildren();

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <map>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace ovo {
 
@@ -11,7 +14,7 @@ namespace {
 
 // Byte order with bytes read as signed 8-bit characters (0x80 and above sort
 // before ASCII), a proper prefix before the longer text.
-bool signedByteLess(const std::string& a, const std::string& b) {
+bool signedByteLess(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         const auto ca = static_cast<signed char>(a[i]);
@@ -104,29 +107,63 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
     return pieces;
 }
 
+// The walks below keep their own stack of pending nodes instead of calling themselves once per
+// level: a hierarchy thousands of levels deep must not need as many stack frames.
+
 std::shared_ptr<Bound> computeNodeBound(const std::shared_ptr<Node>& node) {
     if (node->getBound()) return node->getBound();
-    glm::vec3 min(FLT_MAX), max(-FLT_MAX);
-    for (const auto& child : node->getChildren()) {
-        const auto box = computeNodeBound(child);
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!(min[axis] < box->min[axis])) min[axis] = box->min[axis];
-            if (!(max[axis] > box->max[axis])) max[axis] = box->max[axis];
+    struct Frame {
+        Node* node;
+        std::size_t next;  // the child to measure next
+        glm::vec3 min, max;
+    };
+    std::vector<Frame> stack{{node.get(), 0, glm::vec3(FLT_MAX), glm::vec3(-FLT_MAX)}};
+    for (;;) {
+        Frame& top = stack.back();
+        const auto& children = top.node->getChildren();
+        if (top.next < children.size()) {
+            Node* child = children[top.next].get();
+            if (!child->getBound()) {
+                stack.push_back({child, 0, glm::vec3(FLT_MAX), glm::vec3(-FLT_MAX)});
+                continue;
+            }
+            const Bound& box = *child->getBound();
+            for (int axis = 0; axis < 3; ++axis) {
+                if (!(top.min[axis] < box.min[axis])) top.min[axis] = box.min[axis];
+                if (!(top.max[axis] > box.max[axis])) top.max[axis] = box.max[axis];
+            }
+            ++top.next;
+            continue;
         }
+        top.node->setBound(std::make_shared<Bound>(top.min, top.max));
+        stack.pop_back();
+        if (stack.empty()) return node->getBound();
     }
-    auto bound = std::make_shared<Bound>(min, max);
-    node->setBound(bound);
-    return bound;
 }
 
 void collectNodesPreOrder(std::vector<std::shared_ptr<Node>>& out, const std::shared_ptr<Node>& node) {
-    out.push_back(node);
-    for (const auto& child : node->getChildren()) collectNodesPreOrder(out, child);
+    std::vector<const std::shared_ptr<Node>*> pending{&node};
+    while (!pending.empty()) {
+        const std::shared_ptr<Node>& next = *pending.back();
+        pending.pop_back();
+        out.push_back(next);
+        const auto& children = next->getChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(&*child);
+    }
 }
 
 void collectNodesPostOrder(std::vector<std::shared_ptr<Node>>& out, const std::shared_ptr<Node>& node) {
-    for (const auto& child : node->getChildren()) collectNodesPostOrder(out, child);
-    out.push_back(node);
+    std::vector<std::pair<const std::shared_ptr<Node>*, std::size_t>> stack{{&node, 0}};
+    while (!stack.empty()) {
+        auto& [at, next] = stack.back();
+        const auto& children = (*at)->getChildren();
+        if (next < children.size()) {
+            stack.emplace_back(&children[next++], 0);
+            continue;
+        }
+        out.push_back(*at);
+        stack.pop_back();
+    }
 }
 
 namespace {
@@ -155,37 +192,157 @@ std::vector<NodePathEntry> sortedPathEntries(const std::vector<std::shared_ptr<N
     return entries;
 }
 
-}  // namespace
-
-std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes) {
+// buildNodeTree for nodes that may already hold children, which the nodes inserted after them
+// find by name.
+std::shared_ptr<Node> buildNodeTreeByInsertion(const std::vector<std::shared_ptr<Node>>& nodes) {
     auto root = makeTreeRoot();
     const std::vector<NodePathEntry> entries = sortedPathEntries(nodes);
     NodeTreeInserter inserter;
     for (const auto& entry : entries) inserter.insert(root, entry.parts, entry.node);
+    return root;
+}
 
+// A listed node's place by path, worked out without splitting every path into a list of texts:
+// the paths of a hierarchy n levels deep hold n^2 components together.
+struct PathPlace {
+    const std::shared_ptr<Node>* node;
+    std::string_view key;   // the path's components joined by "|", with a leading "|"
+    std::string_view name;  // the last component
+    std::size_t depth;      // the number of components
+    std::size_t index;      // place in the list
+};
+
+// The components of a path joined as "|a|b": the path itself when it is written so, which a
+// host's full path is. Returns false for a path without components.
+bool canonicalKey(const std::string& path, std::string_view& key, std::size_t& depth,
+                  std::deque<std::string>& rewritten) {
+    depth = 0;
+    bool canonical = !path.empty() && path[0] == '|' && path.back() != '|';
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '|') {
+            if (i + 1 < path.size() && path[i + 1] == '|') canonical = false;
+        } else if (i == 0 || path[i - 1] == '|') {
+            ++depth;
+        }
+    }
+    if (depth == 0) return false;
+    if (canonical) {
+        key = path;
+        return true;
+    }
+    std::string joined;
+    for (const std::string& part : splitString(path, "|")) joined += "|" + part;
+    rewritten.push_back(std::move(joined));
+    key = rewritten.back();
+    return true;
+}
+
+// Component by component from the first, bytes as signed characters: nodePathLess on keys of
+// equal depth.
+bool keyComponentsLess(std::string_view a, std::string_view b) {
+    std::size_t i = 1, j = 1;  // past the leading "|"
+    for (;;) {
+        const std::size_t ea = std::min(a.find('|', i), a.size());
+        const std::size_t eb = std::min(b.find('|', j), b.size());
+        const std::string_view ca = a.substr(i, ea - i), cb = b.substr(j, eb - j);
+        if (ca != cb) return signedByteLess(ca, cb);
+        if (ea >= a.size() || eb >= b.size()) return false;
+        i = ea + 1;
+        j = eb + 1;
+    }
+}
+
+bool placeLess(const PathPlace* a, const PathPlace* b) {
+    if (a->depth != b->depth) return a->depth < b->depth;
+    if (a->key == b->key) return a->index < b->index;
+    return keyComponentsLess(a->key, b->key);
+}
+
+// The listed nodes with a path, named after its last component, the first listed of each path
+// only, in nodePathLess order (ancestors before descendants).
+class PathPlaces {
+public:
+    explicit PathPlaces(const std::vector<std::shared_ptr<Node>>& nodes) {
+        places.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            PathPlace place{&nodes[i], {}, {}, 0, i};
+            if (!canonicalKey(nodes[i]->getPath(), place.key, place.depth, rewritten)) continue;
+            place.name = place.key.substr(place.key.rfind('|') + 1);
+            nodes[i]->setName(std::string(place.name));
+            places.push_back(place);
+        }
+        byKey.reserve(places.size());
+        for (PathPlace& place : places) byKey.emplace(place.key, &place);
+    }
+
+    // The first listed node of the path, or null.
+    PathPlace* find(std::string_view key) const {
+        const auto found = byKey.find(key);
+        return found == byKey.end() ? nullptr : found->second;
+    }
+
+    // The first listed node of each path, in nodePathLess order.
+    std::vector<PathPlace*> firstOfEachPath() {
+        std::vector<PathPlace*> kept;
+        for (PathPlace& place : places)
+            if (find(place.key) == &place) kept.push_back(&place);
+        std::sort(kept.begin(), kept.end(), placeLess);
+        return kept;
+    }
+
+private:
+    std::deque<std::string> rewritten;
+    std::vector<PathPlace> places;
+    std::unordered_map<std::string_view, PathPlace*> byKey;
+};
+
+std::string_view parentKey(std::string_view key) { return key.substr(0, key.rfind('|')); }
+
+bool holdsChildren(const std::vector<std::shared_ptr<Node>>& nodes) {
+    return std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return !node->getChildren().empty(); });
+}
+
+}  // namespace
+
+std::shared_ptr<Node> buildNodeTree(const std::vector<std::shared_ptr<Node>>& nodes) {
+    if (holdsChildren(nodes)) {
+        auto root = buildNodeTreeByInsertion(nodes);
+        computeNodeBound(root);
+        return root;
+    }
+    auto root = makeTreeRoot();
+    PathPlaces places(nodes);
+    // Ancestors come first, so whether a node's parent is in the tree is known when it comes;
+    // siblings come in nodePathLess order, as the children of each node are to be.
+    std::unordered_set<const PathPlace*> inTree;
+    for (PathPlace* place : places.firstOfEachPath()) {
+        Node* parent = root.get();
+        if (place->depth > 1) {
+            const PathPlace* above = places.find(parentKey(place->key));
+            if (!above || !inTree.count(above)) continue;
+            parent = above->node->get();
+        }
+        parent->addChild(*place->node);
+        inTree.insert(place);
+    }
     computeNodeBound(root);
     return root;
 }
 
 std::shared_ptr<Node> buildNodeTreeUnderListedAncestors(const std::vector<std::shared_ptr<Node>>& nodes) {
     auto root = makeTreeRoot();
-    // Of several nodes with one path the first listed is kept.
-    const std::vector<NodePathEntry> entries = sortedPathEntries(nodes);
-    std::map<std::vector<std::string>, std::shared_ptr<Node>> placed;
-    for (const auto& entry : entries) {
-        if (placed.count(entry.parts)) continue;
-        std::shared_ptr<Node> parent = root;
-        for (std::size_t length = entry.parts.size() - 1; length > 0; --length) {
-            const auto ancestor =
-                placed.find(std::vector<std::string>(entry.parts.begin(), entry.parts.begin() + length));
-            if (ancestor == placed.end()) continue;
-            parent = ancestor->second;
-            break;
+    // Of several nodes with one path the first listed is kept; every kept node is in the tree.
+    PathPlaces places(nodes);
+    for (PathPlace* place : places.firstOfEachPath()) {
+        Node* parent = root.get();
+        for (std::string_view above = parentKey(place->key); !above.empty(); above = parentKey(above)) {
+            if (const PathPlace* listed = places.find(above)) {
+                parent = listed->node->get();
+                break;
+            }
         }
-        parent->addChild(entry.node);
-        placed.emplace(entry.parts, entry.node);
+        parent->addChild(*place->node);
     }
-
     computeNodeBound(root);
     return root;
 }

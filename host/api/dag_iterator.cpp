@@ -66,13 +66,13 @@ void MItDag::expand(const Entry& entry)
     if (type_ == kDepthFirst) {
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             Entry child{entry.path, entry.depth + 1};
-            child.path.hostNodes().push_back(*it);
+            child.path.hostPush(*it);
             pending_.push_back(std::move(child));
         }
     } else {
         for (const auto& c : children) {
             Entry child{entry.path, entry.depth + 1};
-            child.path.hostNodes().push_back(c);
+            child.path.hostPush(c);
             pending_.push_back(std::move(child));
         }
     }

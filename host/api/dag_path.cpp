@@ -7,26 +7,75 @@
 #include <maya/MDagPath.h>
 #include <maya/MDagPathArray.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace host {
 
 NodePtr endNode(const MDagPath& path)
 {
-    if (path.hostNodes().empty())
+    if (!path.hostEnd())
         return currentScene().world();
-    return std::dynamic_pointer_cast<Node>(path.hostNodes().back());
+    return std::dynamic_pointer_cast<Node>(path.hostEnd());
 }
+
+namespace {
+
+// The paths handed out so far, by node, kept with the scene until its DAG changes: a node's path
+// is then made from its parent's in constant time, however deep the node lies.
+struct PathCache {
+    std::unordered_map<const Node*, std::shared_ptr<PathLink>> links;
+    PathCache() = default;
+    PathCache(const PathCache&) = delete;
+    PathCache& operator=(const PathCache&) = delete;
+    ~PathCache()
+    {
+        // Link by link: a link held only by the one below it would otherwise end inside that one.
+        for (auto& entry : links) {
+            std::shared_ptr<PathLink> link = std::move(entry.second);
+            while (link && link.use_count() == 1) {
+                std::shared_ptr<PathLink> up = std::move(link->up);
+                link = std::move(up);
+            }
+        }
+    }
+};
+
+std::unordered_map<const Node*, std::shared_ptr<PathLink>>& knownPaths(const Scene& scene)
+{
+    std::shared_ptr<void>& slot = scene.dagCache();
+    if (!slot)
+        slot = std::make_shared<PathCache>();
+    return static_cast<PathCache*>(slot.get())->links;
+}
+
+} // namespace
 
 MDagPath pathTo(const NodePtr& node)
 {
-    MDagPath path;
-    const Node* world = currentScene().world().get();
-    std::vector<std::shared_ptr<Object>> chain;
-    for (Node* n = node.get(); n && n != world; n = n->parent())
-        chain.push_back(std::const_pointer_cast<Node>(n->shared_from_this()));
-    path.hostNodes().assign(chain.rbegin(), chain.rend());
-    return path;
+    const Scene& scene = currentScene();
+    const Node* world = scene.world().get();
+    auto& known = knownPaths(scene);
+    // Up to the nearest node whose path is known, then down again, each path kept on the way.
+    std::vector<Node*> chain;
+    std::shared_ptr<PathLink> above;
+    for (Node* n = node.get(); n && n != world; n = n->parent()) {
+        const auto found = known.find(n);
+        if (found != known.end()) {
+            above = found->second;
+            break;
+        }
+        chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        auto link = std::make_shared<PathLink>();
+        link->object = (*it)->shared_from_this();
+        link->length = above ? above->length + 1 : 1;
+        link->up = std::move(above);
+        known.emplace(*it, link);
+        above = std::move(link);
+    }
+    return MDagPath::hostFromLink(std::move(above));
 }
 
 bool boolAttribute(const NodePtr& node, const char* attribute, bool fallback)
@@ -39,10 +88,21 @@ bool boolAttribute(const NodePtr& node, const char* attribute, bool fallback)
 
 std::string fullPathOf(const Node& node)
 {
-    std::string path;
+    // Names are gathered from the node up and written top first: a name put in front of the text
+    // each time would copy the whole text once per level.
     const Node* world = currentScene().world().get();
-    for (const Node* n = &node; n && n != world; n = n->parent())
-        path = "|" + n->name() + path;
+    std::vector<const Node*> chain;
+    std::size_t length = 0;
+    for (const Node* n = &node; n && n != world; n = n->parent()) {
+        chain.push_back(n);
+        length += 1 + n->name().size();
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        path += '|';
+        path += (*it)->name();
+    }
     return path;
 }
 
@@ -72,10 +132,73 @@ std::string partialPathOf(const Node& node)
 
 using host::endNode;
 
+MDagPath& MDagPath::operator=(const MDagPath& other)
+{
+    if (this != &other) {
+        std::shared_ptr<host::PathLink> kept = other.end_;
+        release();
+        end_ = std::move(kept);
+    }
+    return *this;
+}
+
+MDagPath& MDagPath::operator=(MDagPath&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        end_ = std::move(other.end_);
+    }
+    return *this;
+}
+
+void MDagPath::release() noexcept
+{
+    std::shared_ptr<host::PathLink> link = std::move(end_);
+    while (link && link.use_count() == 1) {
+        std::shared_ptr<host::PathLink> up = std::move(link->up);
+        link = std::move(up);
+    }
+}
+
+bool MDagPath::operator==(const MDagPath& other) const
+{
+    const host::PathLink* a = end_.get();
+    const host::PathLink* b = other.end_.get();
+    for (; a != b; a = a->up.get(), b = b->up.get()) {
+        if (!a || !b || a->length != b->length || a->object != b->object)
+            return false;
+    }
+    return true;
+}
+
+const std::shared_ptr<host::Object>& MDagPath::hostEnd() const
+{
+    static const std::shared_ptr<host::Object> world;
+    return end_ ? end_->object : world;
+}
+
+void MDagPath::hostPush(std::shared_ptr<host::Object> child)
+{
+    auto link = std::make_shared<host::PathLink>();
+    link->object = std::move(child);
+    link->length = end_ ? end_->length + 1 : 1;
+    link->up = std::move(end_);
+    end_ = std::move(link);
+}
+
+std::vector<std::shared_ptr<host::Object>> MDagPath::hostNodes() const
+{
+    std::vector<std::shared_ptr<host::Object>> nodes(end_ ? end_->length : 0);
+    std::size_t k = nodes.size();
+    for (const host::PathLink* link = end_.get(); link; link = link->up.get())
+        nodes[--k] = link->object;
+    return nodes;
+}
+
 MString MDagPath::fullPathName(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    if (nodes_.empty())
+    if (!end_)
         return MString();
     return MString(host::fullPathOf(*endNode(*this)));
 }
@@ -83,7 +206,7 @@ MString MDagPath::fullPathName(MStatus* ReturnStatus) const
 MString MDagPath::partialPathName(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    if (nodes_.empty())
+    if (!end_)
         return MString();
     return MString(host::partialPathOf(*endNode(*this)));
 }
@@ -96,8 +219,8 @@ MObject MDagPath::node(MStatus* ReturnStatus) const
 
 MObject MDagPath::transform(MStatus* ReturnStatus) const
 {
-    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
-        auto n = std::dynamic_pointer_cast<host::Node>(*it);
+    for (const host::PathLink* link = end_.get(); link; link = link->up.get()) {
+        auto n = std::dynamic_pointer_cast<host::Node>(link->object);
         if (n && (n->type() == "transform" || n->type() == "joint")) {
             setStatus(ReturnStatus, MStatus::kSuccess);
             return MObject(n);
@@ -110,19 +233,19 @@ MObject MDagPath::transform(MStatus* ReturnStatus) const
 unsigned int MDagPath::length(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    return static_cast<unsigned int>(nodes_.size());
+    return end_ ? end_->length : 0;
 }
 
 bool MDagPath::isValid(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
     // Valid while every link of the path is still a parent-child link of the scene.
-    const host::Node* parent = host::currentScene().world().get();
-    for (const auto& object : nodes_) {
-        auto n = std::dynamic_pointer_cast<host::Node>(object);
-        if (!n || n->parent() != parent)
+    const host::Node* world = host::currentScene().world().get();
+    for (const host::PathLink* link = end_.get(); link; link = link->up.get()) {
+        auto n = std::dynamic_pointer_cast<host::Node>(link->object);
+        const host::Node* parent = link->up ? dynamic_cast<const host::Node*>(link->up->object.get()) : world;
+        if (!n || !parent || n->parent() != parent)
             return false;
-        parent = n.get();
     }
     return true;
 }
@@ -144,15 +267,19 @@ MStatus MDagPath::push(const MObject& child)
     auto c = host::nodeOf(child);
     if (!c || c->parent() != endNode(*this).get())
         return MStatus::kInvalidParameter;
-    nodes_.push_back(c);
+    hostPush(c);
     return MStatus::kSuccess;
 }
 
 MStatus MDagPath::pop(unsigned int count)
 {
-    if (count > nodes_.size())
+    if (count > length())
         return MStatus::kInvalidParameter;
-    nodes_.resize(nodes_.size() - count);
+    std::shared_ptr<host::PathLink> link = end_;
+    for (unsigned int i = 0; i < count; ++i)
+        link = link->up;
+    *this = MDagPath();
+    end_ = std::move(link);
     return MStatus::kSuccess;
 }
 
@@ -192,7 +319,7 @@ MStatus MDagPath::extendToShape()
     const auto shapes = shapesBelow(n);
     if (shapes.size() != 1)
         return MStatus::kFailure;
-    nodes_.push_back(shapes.front());
+    hostPush(shapes.front());
     return MStatus::kSuccess;
 }
 
@@ -201,7 +328,7 @@ MStatus MDagPath::extendToShapeDirectlyBelow(unsigned int index)
     const auto shapes = shapesBelow(endNode(*this));
     if (index >= shapes.size())
         return MStatus::kInvalidParameter;
-    nodes_.push_back(shapes[index]);
+    hostPush(shapes[index]);
     return MStatus::kSuccess;
 }
 
@@ -220,7 +347,7 @@ MMatrix MDagPath::inclusiveMatrix(MStatus* ReturnStatus) const
 MMatrix MDagPath::exclusiveMatrix(MStatus* ReturnStatus) const
 {
     setStatus(ReturnStatus, MStatus::kSuccess);
-    if (nodes_.size() < 2)
+    if (length() < 2)
         return MMatrix();
     MDagPath parent(*this);
     parent.pop();

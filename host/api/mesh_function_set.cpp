@@ -371,9 +371,16 @@ MStatus MFnMesh::getConnectedShaders(unsigned int instanceNumber, MObjectArray& 
     auto node = host::nodeOf(object_);
     if (!node || !geometry_ || instanceNumber != 0)
         return MStatus::kFailure;
-    // Groups deleted since the assignment drop out; the faces that used them have none.
+    // Groups deleted since the assignment drop out; the faces that used them have none. A group
+    // that later assignments took every face from is no longer the mesh's either.
+    std::vector<bool> used(node->shadingGroups.size(), false);
+    for (std::size_t f = 0; f < geometry_->faceCounts.size() && f < node->faceShadingGroup.size(); ++f) {
+        const int slot = node->faceShadingGroup[f];
+        if (slot >= 0 && static_cast<std::size_t>(slot) < used.size()) used[slot] = true;
+    }
     std::vector<int> remap(node->shadingGroups.size(), -1);
     for (std::size_t i = 0; i < node->shadingGroups.size(); ++i) {
+        if (!used[i]) continue;
         if (auto group = node->shadingGroups[i].lock()) {
             remap[i] = static_cast<int>(shaders.length());
             shaders.append(MObject(group));

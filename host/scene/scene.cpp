@@ -172,8 +172,14 @@ Scene::Scene() : world_(std::make_shared<Node>("world", ""))
 
 Scene::~Scene()
 {
-    for (const NodePtr& n : nodes_)
+    dagCache_.reset();
+    // The nodes are let go from the flat list, not down the DAG: a deep chain ended through its
+    // children lists would end each node inside its parent's end, one stack frame per level.
+    world_->children_.clear();
+    for (const NodePtr& n : nodes_) {
         n->parent_ = nullptr;
+        n->children_.clear();
+    }
 }
 
 NodePtr Scene::createNode(const std::string& type, const std::string& name, const NodePtr& parent)
@@ -207,6 +213,7 @@ NodePtr Scene::createNode(const std::string& type, const std::string& name, cons
     if (dag) {
         node->parent_ = dagParent;
         dagParent->children_.push_back(node);
+        // A new node changes no path handed out; only moving one does.
         dagParent->childByName_[node->name()] = node.get();
     }
     nodes_.push_back(node);
@@ -227,6 +234,7 @@ void Scene::reparent(const NodePtr& node, const NodePtr& newParent)
     if (auto sibling = target->childByName_.find(node->name());
         sibling != target->childByName_.end() && sibling->second != node.get())
         throw SceneError("\"" + node->name() + "\" already exists under the new parent");
+    dagCache_.reset();
     Node* old = node->parent_;
     if (old) {
         auto& siblings = old->children_;
@@ -248,19 +256,28 @@ NodePtr Scene::findNode(const std::string& name) const
             return nullptr;  // none, or ambiguous
         return named->second.front()->shared_from_this();
     }
+    if (name[0] == '|') {
+        // Down from the world by the pieces of the text itself: a path of n levels costs n
+        // look-ups, and no list of its n names.
+        const std::string_view text(name);
+        Node* at = world_.get();
+        bool anyPiece = false;
+        for (std::size_t begin = 0; begin < text.size();) {
+            const std::size_t end = std::min(text.find('|', begin), text.size());
+            if (end > begin) {
+                auto child = at->childByName_.find(text.substr(begin, end - begin));
+                if (child == at->childByName_.end())
+                    return nullptr;
+                at = child->second;
+                anyPiece = true;
+            }
+            begin = end + 1;
+        }
+        return anyPiece ? at->shared_from_this() : nullptr;
+    }
     const std::vector<std::string> parts = splitPath(name);
     if (parts.empty())
         return nullptr;
-    if (name[0] == '|') {
-        Node* at = world_.get();
-        for (const std::string& part : parts) {
-            auto child = at->childByName_.find(part);
-            if (child == at->childByName_.end())
-                return nullptr;
-            at = child->second;
-        }
-        return at->shared_from_this();
-    }
     // A partial path: the DAG nodes whose path ends with these components.
     const std::vector<NodePtr> found = dagNodesEndingWith(parts, 2);
     return found.size() == 1 ? found.front() : nullptr;

@@ -173,12 +173,14 @@ void assignShadingGroup(const NodePtr& mesh, const NodePtr& shadingGroup, const 
             throw SceneError("shading-group assignment to \"" + mesh->name() + "\": face " + std::to_string(f) + " of " +
                              std::to_string(faceCount));
     int slot = -1;
-    for (std::size_t i = 0; i < mesh->shadingGroups.size(); ++i)
-        if (mesh->shadingGroups[i].lock() == shadingGroup)
-            slot = static_cast<int>(i);
+    // A slot whose group was deleted may name a new node made at the same address: it is not that one.
+    const auto known = mesh->shadingGroupSlots.find(shadingGroup.get());
+    if (known != mesh->shadingGroupSlots.end() && mesh->shadingGroups[static_cast<std::size_t>(known->second)].lock() == shadingGroup)
+        slot = known->second;
     if (slot < 0) {
         slot = static_cast<int>(mesh->shadingGroups.size());
         mesh->shadingGroups.push_back(shadingGroup);
+        mesh->shadingGroupSlots[shadingGroup.get()] = slot;
         const int member =
             static_cast<int>(scene.elementCount(*shadingGroup, scene.parsePlug(*shadingGroup, "dagSetMembers")));
         scene.connect(plugOf(mesh, "instObjGroups[0]"),

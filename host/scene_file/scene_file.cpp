@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -383,6 +384,22 @@ bool loadSceneTextWith(SceneTextReading reading, const std::string& text, const 
     return loadPaddedText(padded, fileName, baseFolder, error, nullptr, reading);
 }
 
+namespace {
+
+// A relative path is looked for from the current folder, which the user may not have in mind (a
+// script that changes folders first): that folder is named.
+std::string folderLookedIn(const std::string& path)
+{
+    const std::filesystem::path given(path);
+    if (given.is_absolute()) return std::string();
+    std::error_code ignored;
+    const std::filesystem::path current = std::filesystem::current_path(ignored);
+    if (current.empty()) return std::string();
+    return " (looked for in " + (current / given).parent_path().lexically_normal().string() + ")";
+}
+
+}  // namespace
+
 bool loadSceneFile(const std::string& path, std::string* error, const LoadProgress& progress)
 {
     std::error_code fsError;
@@ -391,10 +408,12 @@ bool loadSceneFile(const std::string& path, std::string* error, const LoadProgre
         if (error) *error = path + ": is a folder, not a scene file";
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
+        const int openError = errno;
         resetScene();
-        if (error) *error = path + ": cannot be opened";
+        if (error) *error = path + ": cannot be opened" + (openError != 0 ? ": " + std::string(std::strerror(openError)) : "") + folderLookedIn(path);
         return false;
     }
     // A regular file is read straight into the parser's padded buffer: one copy of the text. A

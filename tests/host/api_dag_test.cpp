@@ -112,6 +112,47 @@ TEST_F(ApiDag, PopExtendAndTransform)
     EXPECT_FALSE(c.extendToShape()) << "no shape below";
     EXPECT_FALSE(p.pop(9));
 }
+// A path names what the DAG holds now: one asked for after a move is the moved node's new path,
+// and one kept from before the move is no longer valid.
+TEST_F(ApiDag, PathsFollowTheNodesTheyName)
+{
+    const auto b = host::node("|a|b");
+    const MDagPath before = MDagPath::getAPathTo(MObject(host::node("meshShape")));
+    EXPECT_STREQ(before.fullPathName().asChar(), "|a|b|meshShape");
+    host::currentScene().reparent(b, host::node("c"));
+    const MDagPath after = MDagPath::getAPathTo(MObject(host::node("meshShape")));
+    EXPECT_STREQ(after.fullPathName().asChar(), "|a|c|b|meshShape");
+    EXPECT_EQ(after.length(), 4u);
+    EXPECT_TRUE(after.isValid());
+    EXPECT_FALSE(before.isValid());
+    EXPECT_NE(before, after);
+    MDagPath parent(after);
+    ASSERT_TRUE(parent.pop(2));
+    EXPECT_EQ(parent, MDagPath::getAPathTo(MObject(host::node("c"))));
+}
+
+// A hierarchy far deeper than a thread's stack has frames for: its paths are had, copied and cut,
+// and the scene is let go, without a stack frame per level. (Letting go of the scene ended each
+// node inside its parent's end, which overflowed the stack.)
+TEST_F(ApiDag, DeepHierarchyIsLetGoWithoutAFramePerLevel)
+{
+    constexpr unsigned int kDepth = 200000;
+    host::NodePtr at;
+    for (unsigned int i = 0; i < kDepth; ++i) at = host::createTransform("n" + std::to_string(i), at);
+    std::weak_ptr<host::Node> deepest = at;
+    MDagPath path = MDagPath::getAPathTo(MObject(at));
+    ASSERT_EQ(path.length(), kDepth);
+    MDagPath copy(path);
+    ASSERT_TRUE(copy.pop(kDepth - 1));
+    EXPECT_STREQ(copy.fullPathName().asChar(), "|n0");
+    EXPECT_EQ(MDagPath::getAPathTo(MObject(at)), path);
+    at.reset();
+    path = MDagPath();
+    copy = MDagPath();
+    host::resetScene();
+    EXPECT_TRUE(deepest.expired());
+}
+
 TEST_F(ApiDag, ExtendToShapeIgnoresIntermediateShapes)
 {
     auto j = host::createJoint("j");

@@ -267,6 +267,26 @@ TEST_F(SceneFile, FileErrorsNameTheFile)
     fs::remove_all(folder);
 }
 
+// A relative path is looked for from the current folder, which the message names: a user who
+// started from somewhere else sees where the file was looked for.
+TEST_F(SceneFile, FileNotFoundNamesTheFolderLookedIn)
+{
+    const fs::path current = fs::current_path();
+    struct Row {
+        std::string path;
+        fs::path folder;
+    } rows[] = {{"no-such-scene.json", current}, {"scenes/stick.json", current / "scenes"},
+                {"../elsewhere/stick.json", (current / ".." / "elsewhere").lexically_normal()}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        std::string error;
+        EXPECT_FALSE(host::loadSceneFile(row.path, &error));
+        EXPECT_EQ(error.rfind(row.path + ": cannot be opened", 0), 0u) << error;
+        EXPECT_NE(error.find("looked for in " + row.folder.string() + ")"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
 TEST_F(SceneFile, EveryExampleLoads)
 {
     const fs::path examples = fs::path(TARNWICK_SOURCE_DIR) / "examples";

@@ -2,6 +2,7 @@
 // over scenes built in the host layer.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -606,6 +607,57 @@ TEST_F(DriverTest, UnwritableOutputFolderFailsWithAMessageAndLeavesNoTemporaryFo
     EXPECT_NE(plainMessage.find((out / "missing" / "scene").string()), std::string::npos) << plainMessage;
     EXPECT_TRUE(filesBelow(out).empty());
     EXPECT_EQ(host::progressState().starts, startsBefore);  // failed before reading any mesh
+}
+
+// An output folder that is not there is told at once, before any mesh is read, with the folder
+// named and what to do about it, whatever the kind: a folder missing, or a file in its place.
+TEST_F(DriverTest, MissingOutputFolderIsToldBeforeAnyMeshIsRead)
+{
+    addCube("a");
+    std::ofstream(out / "plain-file") << "not a folder";
+    struct Row {
+        int kind;
+        const char* folder;
+        const char* file;
+        const char* what;
+    } rows[] = {
+        {kExportGlb, "missing", "scene.glb", "No such file or directory"},
+        {kExportVrm, "missing", "avatar.vrm", "No such file or directory"},
+        {kExportGltf, "missing", "scene.gltf", "No such file or directory"},
+        {kExportGlb, "plain-file", "scene.glb", "Not a directory"},
+        {kExportGltf, "plain-file", "scene.gltf", "Not a directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.folder) + "/" + row.file);
+        const int startsBefore = host::progressState().starts;
+        EXPECT_EQ(exportScene(row.kind, std::string(row.folder) + "/" + row.file), MStatus::kFailure);
+        EXPECT_EQ(host::progressState().starts, startsBefore);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find("the folder " + (out / row.folder).string() + " must exist"), std::string::npos) << errors;
+        EXPECT_NE(errors.find((out / row.folder / row.file).string() + ": " + row.what), std::string::npos) << errors;
+        EXPECT_TRUE(filesBelow(temporary).empty());
+        EXPECT_FALSE(fs::exists(out / "missing"));
+    }
+}
+
+// A mesh below more levels than the export takes fails it at once, with one line naming the mesh
+// (not its path of thousands of names), before any mesh is read.
+TEST_F(DriverTest, MeshBelowTooDeepAHierarchyFailsWithOneLineBeforeAnyWork)
+{
+    host::NodePtr at;
+    for (unsigned int i = 0; i < kMaxHierarchyDepth; ++i) at = host::createTransform("level" + std::to_string(i), at);
+    host::createMesh("tipShape", at, cubeGeometry());
+    for (int kind : {kExportGlb, kExportGltf}) {
+        SCOPED_TRACE(kind);
+        const int startsBefore = host::progressState().starts;
+        EXPECT_EQ(exportScene(kind, "deep.gltf", "transform_space=1;"), MStatus::kFailure);
+        EXPECT_EQ(host::progressState().starts, startsBefore);
+        EXPECT_EQ(errors, "Error: Couldn't export mesh : tipShape: it lies " + std::to_string(kMaxHierarchyDepth + 1) +
+                              " levels deep in the hierarchy; at most " + std::to_string(kMaxHierarchyDepth) +
+                              " levels are exported.\n");
+        EXPECT_TRUE(filesBelow(out).empty());
+        EXPECT_TRUE(filesBelow(temporary).empty());
+    }
 }
 
 TEST_F(DriverTest, NoTemporaryFolderFailsBeforeReadingAnything)

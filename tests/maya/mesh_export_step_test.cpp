@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -183,6 +184,53 @@ TEST_F(MeshExportStep, UnassignedFacesTakeTheDefaultMaterialAfterTheGroups)
     for (const auto& p : nodes_[2]->getMesh()->positions) EXPECT_FLOAT_EQ(std::fabs(p.x), 0.5f);
     // The first part holds faces 0 and 1, at z = -0.5 and z = 0.5.
     for (const auto& p : nodes_[0]->getMesh()->positions) EXPECT_FLOAT_EQ(std::fabs(p.z), 0.5f);
+}
+
+// A group that later assignments took every face from is no longer the mesh's: it is not
+// written as a material of the mesh, and the mesh is not split for it.
+TEST_F(MeshExportStep, GroupEmptiedByALaterAssignmentIsNotTheMeshs)
+{
+    struct Assignment {
+        const char* group;
+        std::vector<int> faces;  // empty: every face
+    };
+    struct Row {
+        const char* what;
+        std::vector<Assignment> assignments;
+        std::vector<std::string> materials;  // of the nodes, in order
+        std::vector<std::string> names;
+    } rows[] = {
+        {"green only", {{"greenSG", {}}}, {"greenSG_shader"}, {"box"}},
+        {"red, then wholly green", {{"redSG", {}}, {"greenSG", {}}}, {"greenSG_shader"}, {"box"}},
+        {"red on two faces, then wholly green", {{"redSG", {0, 1}}, {"greenSG", {}}}, {"greenSG_shader"}, {"box"}},
+        {"red, then green face by face", {{"redSG", {}}, {"greenSG", {0, 1, 2}}, {"greenSG", {3, 4, 5}}},
+         {"greenSG_shader"}, {"box"}},
+        {"red, green, then red again", {{"redSG", {}}, {"greenSG", {}}, {"redSG", {}}}, {"redSG_shader"}, {"box"}},
+        {"red, then green on two faces", {{"redSG", {}}, {"greenSG", {0, 1}}},
+         {"redSG_shader", "greenSG_shader"}, {"box_1", "box_2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        mesh_test::resetHostAndSettings();
+        setOption("output_onefile", 1);
+        setOption("transform_space", 1);
+        nodes_.clear();
+        cache_.clear();
+        table_ = TextureFileTable();
+        auto shape = makeMesh("box", mesh_test::unitCube());
+        std::map<std::string, host::NodePtr> groups;
+        for (const char* name : {"redSG", "greenSG"}) groups[name] = makeGroup(name);
+        for (const Assignment& a : row.assignments) host::assignShadingGroup(shape, groups[a.group], a.faces);
+
+        ASSERT_EQ(exportShape("boxShape"), MStatus::kSuccess);
+        std::vector<std::string> materials, names;
+        for (const auto& node : nodes_) {
+            names.push_back(node->getName());
+            for (const auto& material : node->getMaterials()) materials.push_back(material->getName());
+        }
+        EXPECT_EQ(materials, row.materials);
+        EXPECT_EQ(names, row.names);
+    }
 }
 
 TEST_F(MeshExportStep, SharedGroupIsReadOnceAndItsTexturesRegisteredOnce)

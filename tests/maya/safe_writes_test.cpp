@@ -308,14 +308,20 @@ TEST_F(SafeWrites, WriteFailuresNameTheSystemsReason)
     const Row rows[] = {
         {"container in a missing folder", [](const fs::path&) {},
          {binaryPath("tarnwick"), (kExamples / "avatar.json").string(), (o / "missing" / "a.vrm").string()},
-         "Error: Couldn't write the output file : " + (o / "missing" / "a.vrm").string() + ": No such file or directory\n", true},
+         "Error: Couldn't write the output file : " + (o / "missing" / "a.vrm").string() +
+             ": No such file or directory; the folder " + (o / "missing").string() + " must exist before the export.\n",
+         true},
         // (A folder at the container's name is refused by the commands before any export.)
         {"container under a file", [](const fs::path& out) { std::ofstream(out / "plain") << "x"; },
          exportKind("glb", kExamples / "prop.json", o / "plain" / "a.glb", kPlainJpeg),
-         "Error: Couldn't write the output file : " + (o / "plain" / "a.glb").string() + ": Not a directory\n", true},
+         "Error: Couldn't write the output file : " + (o / "plain" / "a.glb").string() + ": Not a directory; the folder " +
+             (o / "plain").string() + " must exist before the export.\n",
+         true},
         {"plain output in a missing folder", [](const fs::path&) {},
          exportKind("gltf", kExamples / "prop.json", o / "missing" / "prop.gltf", kPlainJpeg),
-         "Error: Couldn't create the working folder : " + (o / "missing" / "prop").string() + ": No such file or directory\n", true},
+         "Error: Couldn't write the output file : " + (o / "missing" / "prop.gltf").string() +
+             ": No such file or directory; the folder " + (o / "missing").string() + " must exist before the export.\n",
+         true},
         {"folder at the buffer's name", [](const fs::path& out) { fs::create_directories(out / "prop" / "prop.bin"); },
          exportKind("gltf", kExamples / "prop.json", o / "prop.gltf", kPlainJpeg),
          "Couldn't write bin outputfile :" + (o / "prop" / "prop.bin").string() + ": Is a directory\n", false},

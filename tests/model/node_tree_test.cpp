@@ -188,4 +188,40 @@ TEST(CollectNodes, PreOrderAndPostOrderAppend) {
     EXPECT_EQ(names(post), (std::vector<std::string>{"kept", "d", "c1", "c2", "root"}));
 }
 
+// A hierarchy far deeper than a thread's stack has frames for: the walks, the box of the subtree
+// and the chain's own end take no stack frame per level. (Each level held one frame or more, so
+// a chain this deep overflowed the stack.)
+TEST(DeepChain, IsWalkedMeasuredAndEndedWithoutAFramePerLevel) {
+    constexpr std::size_t kDepth = 300000;
+    auto root = std::make_shared<ovo::Node>();
+    ovo::Node* at = root.get();
+    for (std::size_t i = 1; i < kDepth; ++i) {
+        auto child = std::make_shared<ovo::Node>();
+        at->addChild(child);
+        at = child.get();
+    }
+    at->setBound(std::make_shared<ovo::Bound>(glm::vec3(-1.0f), glm::vec3(2.0f)));
+    const ovo::Node* deepest = at;
+
+    std::vector<std::shared_ptr<ovo::Node>> pre, post;
+    ovo::collectNodesPreOrder(pre, root);
+    ovo::collectNodesPostOrder(post, root);
+    ASSERT_EQ(pre.size(), kDepth);
+    ASSERT_EQ(post.size(), kDepth);
+    EXPECT_EQ(pre.front(), root);
+    EXPECT_EQ(pre.back().get(), deepest);
+    EXPECT_EQ(post.front().get(), deepest);
+    EXPECT_EQ(post.back(), root);
+    pre.clear();
+    post.clear();
+
+    const auto box = ovo::computeNodeBound(root);
+    EXPECT_EQ(box->min, glm::vec3(-1.0f));
+    EXPECT_EQ(box->max, glm::vec3(2.0f));
+
+    std::weak_ptr<ovo::Node> last = root->getChildren().front();
+    root.reset();
+    EXPECT_TRUE(last.expired());
+}
+
 }  // namespace

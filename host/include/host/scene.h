@@ -178,6 +178,8 @@ public:
     std::shared_ptr<const MeshGeometry> geometry;
     std::vector<std::weak_ptr<Node>> shadingGroups;
     std::vector<int> faceShadingGroup;
+    // The slot of each group in shadingGroups, so that assigning many groups costs no search.
+    std::unordered_map<const Node*, int> shadingGroupSlots;
 
     // Animation curves: keys in ascending time.
     std::vector<CurveKey> keys;
@@ -333,12 +335,17 @@ public:
     // Drops the DAG parent link of every node, so that scenes made of shared pointers free themselves.
     ~Scene();
 
+    // What the API layer works out from the DAG and keeps for the next call (the paths it handed
+    // out), dropped whenever the DAG changes.
+    std::shared_ptr<void>& dagCache() const { return dagCache_; }
+
 private:
     NodePtr world_;
     std::vector<NodePtr> nodes_;
     ConnectionTable connections_;
     // Every node by name, in creation order (several only for DAG nodes under different parents).
     std::unordered_map<std::string_view, std::vector<Node*>> nodesByName_;
+    mutable std::shared_ptr<void> dagCache_;
 };
 
 // The process-wide current scene (the host has one scene), and a fresh empty one in its place.
