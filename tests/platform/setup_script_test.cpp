@@ -89,7 +89,8 @@ TEST_P(SetupScript, InstallsOnlyWhatIsMissingAndReportsFailures) {
 
 const std::string kInstalling =
     "setup: installing g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev "
-    "picojson-dev libstb-dev libdraco-dev draco libtiff-dev libsimdjson-dev\n";
+    "picojson-dev libstb-dev libdraco-dev draco libtiff-dev libsimdjson-dev "
+    "imagemagick libtiff-tools netpbm libjpeg-turbo-progs libimage-exiftool-perl gifsicle\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SetupScript,
