@@ -91,7 +91,7 @@ std::string completeImageTypeOf(const std::string& path) {
     const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
     if (!read) return std::string();
     const ImageFormat format = imageFormatOf(bytes.data(), bytes.size());
-    if (format == ImageFormat::Tiff) return tiffHeaderSound(path) ? mimeTypeOf(format) : std::string();
+    if (format == ImageFormat::Tiff) return tiffDecodes(path) ? mimeTypeOf(format) : std::string();
     int width = 0, height = 0;
     if (!imageHeaderSize(format, bytes.data(), bytes.size(), width, height) ||
         !imageDataComplete(format, bytes.data(), bytes.size(), width, height)) {
