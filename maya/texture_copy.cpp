@@ -17,6 +17,11 @@ constexpr int kPreviewTargetSize = 128;
 
 void copyTextureFiles(TextureFileTable& table) {
     const bool previews = ovo::Options::getGlobalOptions()->getInt("make_preload_texture", 0) > 0;
+    // Converting to JPEG or PNG promises files every glTF reader decodes, also where a source
+    // already has the asked extension.
+    const int format = ovo::Options::getGlobalOptions()->getInt("convert_texture_format", 0);
+    const ovo::gltf::CopyRule copyRule =
+        format == 1 || format == 2 ? ovo::gltf::CopyRule::ReaderFormatsOnly : ovo::gltf::CopyRule::AnyImage;
 
     // A source may itself lie in the working folder under a name that another source's output
     // (or preview) received; such a file belongs to the user's scene and is never written over.
@@ -45,7 +50,8 @@ void copyTextureFiles(TextureFileTable& table) {
             // An output left by an earlier export into the same folder is replaced, so that the
             // folder never keeps an outdated copy of a changed texture.
             std::string problem;
-            if (ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem) &&
+            if (ovo::gltf::convertTextureFile(source, output, ovo::gltf::ExistingDestination::Replace, &problem,
+                                             copyRule) &&
                 ovo::platform::pathExists(output)) {
                 table.presentOutputs.insert(entry.second);
             } else if (ovo::platform::pathExists(source)) {

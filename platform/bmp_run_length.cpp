@@ -14,6 +14,10 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 // A delta escape (four bytes) moves down at most 255 rows.
 constexpr std::uint64_t kRowsPerStreamByte = 64;
+// A run codes at most 255 pixels in two bytes, so coders of pictures stay under 128 pixels a byte
+// of stream; passing over pixels with deltas and early ends of lines is allowed up to 16 times
+// that. Without such a bound a few hundred bytes could declare a picture of gigabytes.
+constexpr std::uint64_t kPixelsPerStreamByte = 2048;
 
 std::uint32_t little16(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
 std::uint32_t little32(const std::uint8_t* p) { return little16(p) | little16(p + 2) << 16; }
@@ -48,7 +52,8 @@ bool readHeader(const std::uint8_t* data, std::size_t size, RunLengthHeader& hea
         header.palette[i] = {entry[2], entry[1], entry[0]};
     }
     const std::uint64_t streamBytes = size - header.dataOffset;
-    return std::uint64_t(header.height) <= kRowsPerStreamByte * streamBytes;
+    return std::uint64_t(header.height) <= kRowsPerStreamByte * streamBytes &&
+           std::uint64_t(header.width) * std::uint64_t(header.height) <= kPixelsPerStreamByte * streamBytes;
 }
 
 // Walks the stream from its start; put(x, row, index) is called for each coded pixel inside the

@@ -14,8 +14,9 @@ namespace ovo::platform {
 bool isRunLengthBmp(const std::uint8_t* data, std::size_t size);
 
 // True when the run-length stream lies inside the file and ends with its end-of-bitmap marker
-// (or after its last row), its header and palette are sound, and its height is no more than its
-// stream can reach (a delta moves at most 255 rows in four bytes).
+// (or after its last row), its header and palette are sound, its height is no more than its
+// stream can reach (a delta moves at most 255 rows in four bytes), and its picture no larger
+// than 2048 pixels a byte of stream.
 bool runLengthBmpComplete(const std::uint8_t* data, std::size_t size);
 
 // Decodes a complete run-length BMP into RGB (three channels), top row first. Pixels the stream

@@ -22,6 +22,16 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 28;
 
 bool isSupportedImageSize(long long width, long long height);
 
+// What became of decoding a file.
+enum class DecodeOutcome {
+    Decoded,
+    // A sound file of a kind that no decoder here reads (an arithmetic-coded JPEG, a grey
+    // Photoshop file): other readers take it, so a byte copy may keep it.
+    Unsupported,
+    // Damaged, cut short, or no image a reader takes.
+    Damaged,
+};
+
 // The longest image file the decoders take: stb decodes from memory with an int length. The
 // largest uncompressed 8-bit RGBA image of the bounds above (1 GiB) fits in it.
 constexpr std::uint64_t kMaxImageFileBytes = 0x7FFFFFFF;

@@ -25,6 +25,8 @@ bool startsWith(const std::uint8_t* data, std::size_t size, const char* text) {
 
 // LZW codes take at least three bits and stand for at most 4096 pixels each.
 constexpr std::uint64_t kGifPixelsPerByte = 16384;
+// A logical screen of 4096 x 4096 pixels (64 MiB as RGBA) around a smaller frame.
+constexpr std::uint64_t kGifScreenPixelsTaken = std::uint64_t(4096) * 4096;
 // Deflate expands one byte into at most 1032.
 constexpr std::uint64_t kDeflateBytesPerByte = 1032;
 // Each 8 x 8 block of a JPEG frame takes at least one bit of entropy-coded data.
@@ -59,16 +61,19 @@ bool bmpComplete(const std::uint8_t* data, std::size_t size) {
     return size >= std::uint64_t(dataOffset) + rowSize * rows;
 }
 
+}  // namespace
+
 // The first frame is complete when its chain of data sub-blocks reaches the terminating empty
 // block inside the file; the blocks before it (extensions) are walked the same way.
-bool gifFirstFrameComplete(const std::uint8_t* data, std::size_t size) {
+bool gifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame& frame) {
     if (size < 13) return false;
     std::size_t at = 13;
     if (data[10] & 0x80) at += 3u * (2u << (data[10] & 0x07));  // global colour table
-    const auto skipSubBlocks = [&](std::size_t& position) {
+    const auto skipSubBlocks = [&](std::size_t& position, std::uint64_t& bytes) {
         while (position < size) {
             const std::size_t length = data[position];
             position += 1 + length;
+            bytes += length;
             if (length == 0) return position <= size;
         }
         return false;
@@ -77,20 +82,29 @@ bool gifFirstFrameComplete(const std::uint8_t* data, std::size_t size) {
         const std::uint8_t introducer = data[at];
         if (introducer == 0x21) {  // extension: label, then sub-blocks
             at += 2;
-            if (!skipSubBlocks(at)) return false;
+            std::uint64_t ignored = 0;
+            if (!skipSubBlocks(at, ignored)) return false;
         } else if (introducer == 0x2C) {  // image: descriptor, optional local table, code size, data
             if (at + 10 > size) return false;
+            frame.descriptorAt = at;
+            frame.left = static_cast<int>(little16(data + at + 1));
+            frame.top = static_cast<int>(little16(data + at + 3));
+            frame.width = static_cast<int>(little16(data + at + 5));
+            frame.height = static_cast<int>(little16(data + at + 7));
             const std::uint8_t flags = data[at + 9];
             at += 10;
             if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
             at += 1;
-            return skipSubBlocks(at);
+            frame.dataBytes = 0;
+            return skipSubBlocks(at, frame.dataBytes);
         } else {
             return false;  // trailer or garbage before any image
         }
     }
     return false;
 }
+
+namespace {
 
 bool tgaComplete(const std::uint8_t* data, std::size_t size, std::uint64_t pixels) {
     if (size < 18) return false;
@@ -295,6 +309,51 @@ bool jpegStreamSound(const std::uint8_t* data, std::size_t size, int& width, int
     return frame && scan && pixels <= kJpegPixelsPerByte * entropyBytes;
 }
 
+namespace {
+
+// The marker and body of the first frame header of a JPEG stream; false when there is none
+// before the first scan or the end.
+bool jpegFrameHeader(const std::uint8_t* data, std::size_t size, std::uint8_t& marker, const std::uint8_t*& body,
+                     std::size_t& bodyLength) {
+    std::size_t at = 0;
+    while (at < size && data[at] == 0xFF) ++at;
+    if (at == 0 || at >= size || data[at] != 0xD8) return false;
+    ++at;
+    while (true) {
+        while (at < size && data[at] != 0xFF) ++at;
+        while (at < size && data[at] == 0xFF) ++at;
+        if (at >= size) return false;
+        marker = data[at++];
+        if (marker == 0xD9 || marker == 0xDA) return false;
+        if (marker == 0x00 || isJpegStandalone(marker)) continue;
+        if (at + 2 > size) return false;
+        const std::size_t length = big16(data + at);
+        if (length < 2 || at + length > size) return false;
+        body = data + at + 2;
+        bodyLength = length - 2;
+        at += length;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            return bodyLength >= 6;
+        }
+    }
+}
+
+}  // namespace
+
+bool jpegFrameIsHuffman8Bit(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t marker = 0;
+    const std::uint8_t* body = nullptr;
+    std::size_t length = 0;
+    return jpegFrameHeader(data, size, marker, body, length) && marker <= 0xC2 && body[0] == 8;
+}
+
+int jpegFrameComponents(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t marker = 0;
+    const std::uint8_t* body = nullptr;
+    std::size_t length = 0;
+    return jpegFrameHeader(data, size, marker, body, length) ? body[5] : 0;
+}
+
 bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t size, int& width, int& height) {
     std::int64_t w = 0, h = 0;
     switch (format) {
@@ -322,11 +381,13 @@ bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t s
             }
             if (h < 0) h = -h;  // rows stored top first
             break;
-        case ImageFormat::Gif:  // the logical screen, as the decoder takes it
-            if (size < 10) return false;
-            w = little16(data + 6);
-            h = little16(data + 8);
+        case ImageFormat::Gif: {  // the first frame, which is what is decoded of the file
+            GifFrame frame;
+            if (!gifFirstFrame(data, size, frame)) return false;
+            w = frame.width;
+            h = frame.height;
             break;
+        }
         case ImageFormat::Psd: {  // version 1 (not the large-document format), 1 to 56 channels
             if (size < 26 || big16(data + 4) != 1 || big16(data + 12) == 0 || big16(data + 12) > 56) return false;
             const std::uint32_t depth = big16(data + 22);
@@ -356,7 +417,18 @@ bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t
             return pngWithinBound(data, size, std::uint64_t(width), std::uint64_t(height)) && pngChunksComplete(data, size);
         case ImageFormat::Jpeg: return jpegStreamSound(data, size);
         case ImageFormat::Bmp: return bmpComplete(data, size);
-        case ImageFormat::Gif: return pixels <= kGifPixelsPerByte * size && gifFirstFrameComplete(data, size);
+        case ImageFormat::Gif: {
+            // Bounded by the frame's own coded data: comments and other extensions hold no pixels.
+            // Readers that show the frame on its logical screen allocate the whole screen, so a
+            // screen larger than the frame is taken up to a size such readers manage, or as far as
+            // the frame's data could have filled it.
+            GifFrame frame;
+            if (!gifFirstFrame(data, size, frame)) return false;
+            const std::uint64_t screen = std::uint64_t(little16(data + 6)) * little16(data + 8);
+            const std::uint64_t dataBound = kGifPixelsPerByte * frame.dataBytes;
+            return std::uint64_t(frame.width) * std::uint64_t(frame.height) <= dataBound &&
+                   screen <= std::max(dataBound, kGifScreenPixelsTaken);
+        }
         case ImageFormat::Tga: return tgaComplete(data, size, pixels);
         case ImageFormat::Psd: return psdComplete(data, size, std::uint64_t(width), std::uint64_t(height));
         default: return false;

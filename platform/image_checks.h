@@ -27,6 +27,14 @@ bool jpegStreamSound(const std::uint8_t* data, std::size_t size);
 // The same, also giving the frame's size.
 bool jpegStreamSound(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
+// True when the frame of a JPEG stream is Huffman coded, baseline, extended or progressive, at
+// 8 bits a sample: the JPEG that stb_image and glTF readers decode. False for arithmetic-coded,
+// lossless, hierarchical and 12-bit frames, and when no frame header is found.
+bool jpegFrameIsHuffman8Bit(const std::uint8_t* data, std::size_t size);
+
+// The number of components of a JPEG stream's frame; 0 when no frame header is found.
+int jpegFrameComponents(const std::uint8_t* data, std::size_t size);
+
 // The image's size as its header gives it, read without a decoder, for the formats
 // imageDataComplete checks other than TIFF. False when the header is cut short or malformed, or
 // the size is outside isSupportedImageSize.
@@ -35,6 +43,19 @@ bool imageHeaderSize(ImageFormat format, const std::uint8_t* data, std::size_t s
 // True when the file holds the whole image its header describes, of a size that data of the
 // file's length can hold. width and height are the decoder's reading of the header.
 bool imageDataComplete(ImageFormat format, const std::uint8_t* data, std::size_t size, int width, int height);
+
+// The first image of a GIF file: its place on the logical screen, its size, where its image
+// descriptor starts, and how many bytes of coded data its sub-blocks hold. False when the blocks
+// before it or its own data run past the end of the file, or no image comes before the trailer.
+struct GifFrame {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::size_t descriptorAt = 0;
+    std::uint64_t dataBytes = 0;
+};
+bool gifFirstFrame(const std::uint8_t* data, std::size_t size, GifFrame& frame);
 
 // The bytes of a regular image file; ok false when it cannot be opened or read, is not a
 // regular file (it is then not opened for reading), its first bytes are no image format

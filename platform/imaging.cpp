@@ -86,6 +86,21 @@ bool loadImageFile(const std::string& path, Image& image) {
     return ok;
 }
 
+DecodeOutcome decodeImageFile(const std::string& path, Image& image, std::string* reason) {
+    if (hasTiffSignature(path)) {
+        if (decodeTiff(path, image)) return DecodeOutcome::Decoded;
+        if (reason) *reason = "it cannot be read as a TIFF image";
+        return DecodeOutcome::Damaged;
+    }
+    bool read = false;
+    const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
+    if (!read) {
+        if (reason) *reason = "its content is no image format that is decoded here";
+        return DecodeOutcome::Damaged;
+    }
+    return decodeImageBytes(bytes, image, reason);
+}
+
 std::string completeImageTypeOf(const std::string& path) {
     bool read = false;
     const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);

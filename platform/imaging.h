@@ -29,6 +29,11 @@ const std::vector<ImageEncoderInfo>& getImageEncoders();
 // outside isSupportedImageSize.
 bool loadImageFile(const std::string& path, Image& image);
 
+// Decodes a file of any format the decoders here read, chosen by its content whatever its name
+// says: TIFF through libtiff, the others as decodeImageBytes does (stb_image_codec.h). On
+// anything but Decoded, reason (when given) says why in a few words.
+DecodeOutcome decodeImageFile(const std::string& path, Image& image, std::string* reason = nullptr);
+
 // The MIME type of the file's content when it is a whole image of a format this layer recognises
 // ("image/png", "image/jpeg", "image/bmp", "image/gif", "image/tiff", "image/tga",
 // "image/vnd.adobe.photoshop"), as the checks made before decoding find it; empty for anything

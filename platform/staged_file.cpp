@@ -31,6 +31,23 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
+// The temporary name is ".NAME.partial-XXXXXX", with NAME cut short (on a character boundary)
+// where the whole would pass the longest file name a folder takes, so that every name the file
+// system takes can be written.
+constexpr std::size_t kMaxFileNameBytes = 255;
+const std::string kTemporarySuffix = ".partial-XXXXXX";
+
+std::string temporaryFileName(const std::string& name) {
+    std::size_t keep = name.size();
+    const std::size_t room = kMaxFileNameBytes - 1 - kTemporarySuffix.size();
+    if (keep > room) {
+        keep = room;
+        // A UTF-8 continuation byte (10xxxxxx) is never the first byte left out.
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    }
+    return "." + name.substr(0, keep) + kTemporarySuffix;
+}
+
 }  // namespace
 
 StagedFile::StagedFile(const std::string& destination) : destination_(destination) {
@@ -41,7 +58,7 @@ StagedFile::StagedFile(const std::string& destination) : destination_(destinatio
     }
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+    std::string pattern = (folder / temporaryFileName(target.filename().string())).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const int fd = mkstemp(buffer.data());

@@ -10,14 +10,23 @@
 
 namespace ovo::platform {
 
-// Decodes PNG, JPEG, BMP, GIF (first frame), TGA and PSD files with the file's own channel
-// count, the format told by the content. False when the file cannot be read or decoded, is cut
-// short or damaged (see image_checks.h), is of another format, or its size is outside
-// isSupportedImageSize or more than its data can hold.
+// Decodes PNG, JPEG, BMP, GIF (first frame), TGA and PSD bytes with the file's own channel
+// count, the format told by the content; mostly with stb_image, with these exceptions and
+// amendments:
+// - run-length coded BMP is read by decodeRunLengthBmp, PSD by decodePsd (4 channels);
+// - a GIF's first frame is decoded in its own size, wherever it lies on the logical screen;
+// - palette entries a PNG's indices point past are opaque black;
+// - a JPEG's pixels are turned as its EXIF orientation says.
+// Damaged when the bytes are cut short or damaged (see image_checks.h), of another format, or
+// of a size outside isSupportedImageSize or more than their data can hold; reason (when given)
+// then says why in a few words.
+DecodeOutcome decodeImageBytes(const std::vector<std::uint8_t>& bytes, Image& image, std::string* reason = nullptr);
+
+// decodeImageBytes on a file's bytes: true when decoded.
 bool decodeWithStb(const std::string& path, Image& image);
 
-// The checks decodeWithStb makes before it decodes, on a file's bytes; width and height are
-// set from the header.
+// The checks made before stb decodes, on a file's bytes; width and height are set from the
+// header (a BMP's stored top row first counts as its height).
 bool stbImageSound(const std::vector<std::uint8_t>& bytes, int& width, int& height);
 
 // Encoders; false when the image is empty or the encoder fails.

@@ -1,6 +1,7 @@
 #include "texture/texture_conversion.h"
 
 #include "platform/staged_file.h"
+#include "platform/imaging.h"
 #include "platform/stb_image_codec.h"
 
 #include <algorithm>
@@ -47,13 +48,13 @@ bool succeeded(WriteOutcome outcome) {
 
 bool convertImageFileStb(const std::string& source, const std::string& destination) {
     ovo::platform::Image image;
-    if (!ovo::platform::decodeWithStb(source, image)) return false;
+    if (ovo::platform::decodeImageFile(source, image) != ovo::platform::DecodeOutcome::Decoded) return false;
     return succeeded(writeByExtension(image, destination, kConvertJpegQuality));
 }
 
 bool shrinkImageFile(const std::string& source, const std::string& destination, int limit, int target) {
     ovo::platform::Image image;
-    if (!ovo::platform::decodeWithStb(source, image)) return false;
+    if (ovo::platform::decodeImageFile(source, image) != ovo::platform::DecodeOutcome::Decoded) return false;
     if (image.width <= limit && image.height <= limit) return false;
     if (target <= 0) return false;
 

@@ -12,15 +12,27 @@ namespace ovo::gltf {
 // What a plain copy does with a destination that already exists. Conversions always replace it.
 enum class ExistingDestination { Keep, Replace };
 
+// What a copy (both names with the same extension) takes.
+enum class CopyRule {
+    // Any whole image of a type the imaging layer recognises that a decoder reads, or that is
+    // of a sound kind no decoder here reads (an arithmetic-coded JPEG), whatever its name says.
+    AnyImage,
+    // Into a glTF image name (".png", ".jpg", ".jpeg"): only what glTF readers decode (a PNG
+    // named .png, a JPEG of one or three components named .jpg) is copied; other content is
+    // converted to the format the name gives, or left out when it cannot be.
+    ReaderFormatsOnly,
+};
+
 // Copies the file when both paths have the same extension (a byte copy: the image is never
-// re-encoded), else converts it: through the imaging interface when either extension is
-// ".tiff", ".tif" or ".bmp" (the source's in any letter case), through stb otherwise. The
-// extensions compare exactly for the copy and for the destination. A copy is made only of a
-// complete image of a type the imaging layer recognises (completeImageTypeOf), whatever the
-// extension says; nothing is decoded for it. With ExistingDestination::Keep an existing destination makes the copy
-// fail. On failure, problem (when given) gets a short reason.
+// re-encoded, see CopyRule), else converts it: through the imaging interface when either
+// extension is ".tiff", ".tif" or ".bmp" (the source's in any letter case), through stb
+// otherwise; the decoder is chosen by the file's content, whatever its name says. The
+// extensions compare exactly for the copy and for the destination. With
+// ExistingDestination::Keep an existing destination makes the copy fail. On failure, problem
+// (when given) gets a short reason.
 bool convertTextureFile(const std::string& source, const std::string& destination,
-                        ExistingDestination existing = ExistingDestination::Keep, std::string* problem = nullptr);
+                        ExistingDestination existing = ExistingDestination::Keep, std::string* problem = nullptr,
+                        CopyRule rule = CopyRule::AnyImage);
 
 // Decodes the source as convertTextureFile decodes it for that destination: through the imaging
 // interface or through stb. Checks on the pixels (is any transparent?) are made with this, so
@@ -33,12 +45,13 @@ bool loadConversionSource(const std::string& source, const std::string& destinat
 // export's folder, when there is none), which is removed again.
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target);
 
-// The preview step of makePreloadTexture on a file stb reads. The destination's extension picks
+// The preview step of makePreloadTexture on a file of any format decoded here (the decoder
+// chosen by content). The destination's extension picks
 // the writer: ".jpg"/".jpeg" JPEG at quality 10, ".png", ".bmp"; ".gif" writes nothing and
 // gives false; any other extension writes nothing and gives true.
 bool shrinkImageFile(const std::string& source, const std::string& destination, int limit, int target);
 
-// Decodes with stb and writes by the destination's extension: ".jpg"/".jpeg" JPEG at quality 95,
+// Decodes (the decoder chosen by content) and writes by the destination's extension: ".jpg"/".jpeg" JPEG at quality 95,
 // ".png", ".bmp"; ".gif" writes nothing and gives false; any other extension writes nothing and
 // gives true. False too when the destination cannot be written.
 bool convertImageFileStb(const std::string& source, const std::string& destination);

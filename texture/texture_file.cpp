@@ -1,6 +1,7 @@
 #include "texture/texture_conversion.h"
 
 #include "platform/file_system.h"
+#include "platform/image_checks.h"
 #include "platform/imaging.h"
 #include "platform/path_split.h"
 #include "platform/stb_image_codec.h"
@@ -27,10 +28,25 @@ bool usesImagingRoute(const std::string& source, const std::string& destination)
     return isImagingExtension(lowerCase(getFileExtension(source))) || isImagingExtension(getFileExtension(destination));
 }
 
+bool isReaderExtension(const std::string& extension) {
+    return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
+}
+
+// Whether the file is what its glTF image name says: a PNG named .png, a JPEG of one or three
+// components (what a glTF reader decodes) named .jpg or .jpeg.
+bool holdsReaderFormat(const std::string& path, const std::string& type, const std::string& extension) {
+    if (extension == ".png") return type == "image/png";
+    if (type != "image/jpeg") return false;
+    bool read = false;
+    const std::vector<std::uint8_t> bytes = ovo::platform::readWholeFile(path.c_str(), read);
+    const int components = read ? ovo::platform::jpegFrameComponents(bytes.data(), bytes.size()) : 0;
+    return components == 1 || components == 3;
+}
+
 }  // namespace
 
 bool convertTextureFile(const std::string& source, const std::string& destination,
-                        ExistingDestination existing, std::string* problem) {
+                        ExistingDestination existing, std::string* problem, CopyRule rule) {
     const std::string sourceExtension = getFileExtension(source);
     const std::string destinationExtension = getFileExtension(destination);
     const auto fail = [problem](const std::string& why) {
@@ -47,11 +63,31 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
         return fail("it is larger than an image file can be (" + std::to_string(status->size) + " bytes)");
     }
     if (sourceExtension == destinationExtension) {
-        // A copy keeps the bytes and decodes nothing, so it takes any whole image of a type the
-        // imaging layer recognises, whatever the name says (the container labels it by its
-        // content); anything else (a text file, a link to a system file, a cut image) is left out.
-        if (ovo::platform::completeImageTypeOf(source).empty()) {
-            return fail("its content is not a complete image of a known type");
+        // A copy keeps the bytes, so it takes any whole image of a type the imaging layer
+        // recognises, whatever the name says (the container labels it by its content), as long
+        // as a decoder reads it; anything else (a text file, a link to a system file, a cut or
+        // damaged image) is left out.
+        const std::string type = ovo::platform::completeImageTypeOf(source);
+        if (type.empty()) return fail("its content is not a complete image of a known type");
+        const bool readersOnly = rule == CopyRule::ReaderFormatsOnly && isReaderExtension(destinationExtension);
+        if (readersOnly && !holdsReaderFormat(source, type, destinationExtension)) {
+            // Named as a glTF image but holding another format, or a JPEG of four components:
+            // written anew in the format its name gives.
+            if (convertImageFileStb(source, destination)) return true;
+            ovo::platform::Image image;
+            return fail(ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded
+                            ? "it cannot be converted to " + destinationExtension
+                            : "it is not a complete image of a kind that can be read");
+        }
+        // TIFF files are judged by the checks completeImageTypeOf makes.
+        if (type != "image/tiff") {
+            ovo::platform::Image image;
+            std::string why;
+            const ovo::platform::DecodeOutcome outcome = ovo::platform::decodeImageFile(source, image, &why);
+            if (outcome == ovo::platform::DecodeOutcome::Damaged) return fail("its image data cannot be decoded: " + why);
+            if (readersOnly && outcome == ovo::platform::DecodeOutcome::Unsupported) {
+                return fail("it is an image that glTF readers do not decode and that cannot be converted: " + why);
+            }
         }
         if (!ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep)) {
             return fail("it cannot be copied");
@@ -61,14 +97,16 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
     const bool imaging = usesImagingRoute(source, destination);
     if (imaging ? convertImageFileGdiplus(source, destination) : convertImageFileStb(source, destination)) return true;
     ovo::platform::Image image;
-    return fail(ovo::platform::loadImageFile(source, image) || (!imaging && ovo::platform::decodeWithStb(source, image))
+    return fail(ovo::platform::loadImageFile(source, image) ||
+                        (!imaging && ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded)
                     ? "it cannot be converted to " + destinationExtension
                     : "it is not a complete image of a kind that can be read");
 }
 
 bool loadConversionSource(const std::string& source, const std::string& destination, ovo::platform::Image& image) {
-    return usesImagingRoute(source, destination) ? ovo::platform::loadImageFile(source, image)
-                                                 : ovo::platform::decodeWithStb(source, image);
+    return usesImagingRoute(source, destination)
+               ? ovo::platform::loadImageFile(source, image)
+               : ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded;
 }
 
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target) {
