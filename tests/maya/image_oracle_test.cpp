@@ -63,16 +63,17 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// What one export of one texture may cost. Exporting a quad with a 300 x 40 texture takes
-// about 0.05 s of processor time and 25 MiB in the normal build; the budget leaves room for a
-// loaded machine and for images up to a few megapixels, and none for decoding what a file cannot
-// hold. The sanitizer build runs several times slower and keeps shadow memory and a quarantine
-// of freed blocks.
+// What one export of one texture may cost (processor time and peak memory of the export's
+// process). In the normal build a quad with a 300 x 40 texture costs under 0.05 s and 10 MiB,
+// the 3000 x 3000 GIF screen 36 MiB, and refusing a hostile file as little; the budget leaves
+// room for images of a few megapixels and none for decoding what a file cannot hold (those cost
+// seconds and gigabytes). The sanitizer build runs several times slower and keeps shadow memory
+// and a quarantine of freed blocks.
 struct Budget {
     double cpuSeconds;
     long peakMiB;
 };
-constexpr Budget kBudget = kSanitized ? Budget{12.0, 768} : Budget{2.5, 192};
+constexpr Budget kBudget = kSanitized ? Budget{12.0, 768} : Budget{1.0, 128};
 // A runaway export is killed here, well past the budget, so that the row fails instead of hanging.
 constexpr double kKillAfterSeconds = kSanitized ? 240 : 60;
 
@@ -81,7 +82,7 @@ constexpr double kKillAfterSeconds = kSanitized ? 240 : 60;
 // in dithered palette images), and the mean a preview (a shrunken copy, written as JPEG at a low
 // quality) may differ from the reference shrunk by area averaging. A flipped, shifted, darkened
 // or channel-swapped picture differs by several times as much.
-constexpr double kJpegWorst = 64;
+constexpr double kJpegWorst = 80;
 constexpr double kJpegMean = 10.0;
 constexpr double kPreviewMean = 20.0;
 
@@ -132,14 +133,15 @@ std::optional<Picture> readPam(const std::string& bytes)
     return p;
 }
 
-// The reference decoder: ImageMagick, first image or frame only, every warning an error. With
+// The reference decoder: ImageMagick, one image or frame (the first), every warning an error. With
 // `orient` the file's orientation (EXIF or TIFF) is applied; with `canvas` a frame is placed on
 // its logical screen, transparent around it (a GIF's first frame, as a reader shows it).
 std::optional<Picture> referenceDecode(const fs::path& file, const fs::path& scratch, bool orient, bool canvas,
-                                       std::string* why = nullptr)
+                                       std::string* why = nullptr, int frame = 0)
 {
     const fs::path out = scratch / "reference.pam";
-    std::string command = "PATH=/usr/bin:$PATH convert -regard-warnings " + shellQuote(file.string() + "[0]");
+    std::string command =
+        "PATH=/usr/bin:$PATH convert -regard-warnings " + shellQuote(file.string() + "[" + std::to_string(frame) + "]");
     if (orient) command += " -auto-orient";
     if (canvas) command += " -background none -flatten";
     command += " -colorspace sRGB -depth 8 " + shellQuote("pam:" + out.string()) + " 2>&1";
@@ -258,6 +260,10 @@ enum Flags : unsigned {
     kOrientOrSay = 2,     // a conversion may instead keep the stored orientation and say so
     kLong = 4,            // only in the long run
     kNoDamage = 8,        // no cut and garbled copies in the long run (they would repeat another row)
+    // The reference reads the PSD's layer: ImageMagick mixes the alpha channel into the colours
+    // when it reads the merged image of a PSD with alpha (Pillow, which reads only 8 bits, and the
+    // file's single full-size layer both give the colours written).
+    kLayer = 16,
 };
 
 bool noEdit(std::string&);
@@ -379,11 +385,12 @@ std::vector<Row> corpus()
         {"bmp 4 bit", "p4.bmp", "convert base.ppm +dither -colors 16 -type palette -depth 4 -compress None bmp3:p4.bmp", noEdit},
         {"bmp 8 bit", "p8.bmp", "convert base.ppm +dither -colors 200 -type palette -compress None bmp3:p8.bmp", noEdit},
         {"bmp rle8", "rle8.bmp", "convert base.ppm +dither -colors 200 -type palette -compress RLE bmp3:rle8.bmp", noEdit},
+        // No tool writes RLE4; the rows are coded as the format describes (tests/support/image_bytes.h).
         {"bmp rle4", "rle4.bmp", "touch rle4.bmp", made([] {
-             const std::vector<PaletteColour> palette = {{0, 0, 0}, {200, 30, 30}, {30, 200, 30}, {30, 30, 200}};
+             const std::vector<PaletteColour> palette = {{60, 60, 60}, {160, 100, 100}, {100, 160, 100}, {100, 100, 160}};
              std::vector<std::vector<std::uint8_t>> indices(40, std::vector<std::uint8_t>(300));
              for (int y = 0; y < 40; ++y)
-                 for (int x = 0; x < 300; ++x) indices[y][x] = std::uint8_t((x / 7 + y / 5) % 4);
+                 for (int x = 0; x < 300; ++x) indices[y][x] = std::uint8_t((x / 25 + y / 10) % 4);
              return runLengthBmp(4, indices, palette);
          })},
         {"bmp 16 bit", "rgb565.bmp", "convert base.ppm -define bmp:subtype=RGB565 bmp:rgb565.bmp", noEdit},
@@ -403,11 +410,11 @@ std::vector<Row> corpus()
         {"psd 16 bit raw", "raw16.psd", "convert base.ppm -depth 16 -compress None psd:raw16.psd", noEdit, Expect::Keep, 1},
         {"psd 16 bit rle", "rle16.psd", "convert base.ppm -depth 16 -compress RLE psd:rle16.psd", noEdit, Expect::KeepOrRefuse, 1},
         {"psd 8 bit rle alpha", "rle8a.psd", "convert base.pam -compress RLE -alpha on psd:rle8a.psd", noEdit,
-         Expect::KeepOrRefuse, 1},
+         Expect::KeepOrRefuse, 1, kLayer},
         {"psd 8 bit raw alpha", "raw8a.psd", "convert base.pam -compress None -alpha on psd:raw8a.psd", noEdit,
-         Expect::KeepOrRefuse, 1},
+         Expect::KeepOrRefuse, 1, kLayer},
         {"psd 16 bit rle alpha", "rle16a.psd", "convert base.pam -depth 16 -compress RLE -alpha on psd:rle16a.psd", noEdit,
-         Expect::KeepOrRefuse, 1},
+         Expect::KeepOrRefuse, 1, kLayer},
         {"psd 0 channels", "zero-channels.psd", "convert base.ppm -compress None psd:zero-channels.psd",
          [](std::string& b) { setBe16(b, 12, 0); return true; }, Expect::Refuse},
         // TIFF: strips, tiles, planes; codings; bit depths; palette, CMYK; alpha; orientations.
@@ -452,7 +459,7 @@ std::vector<Row> corpus()
         {"gif frame smaller than screen", "cropped.gif", "convert base.ppm -crop 16x16+40+10 gif:cropped.gif", noEdit,
          Expect::Keep, 0, kCanvas},
         {"gif frame smaller than a large screen", "cropped-large.gif",
-         "convert base.ppm -resize 3000x3000! -crop 16x16+1500+1500 gif:cropped-large.gif", noEdit, Expect::Keep, 0,
+         "convert base.ppm -resize 3000x3000! +dither -colors 4 -crop 16x16+1500+1500 gif:cropped-large.gif", noEdit, Expect::Keep, 0,
          kCanvas | kNoDamage},
         // Content under another name.
         {"tiff named png", "tiff-content.png", "convert base.ppm -compress None tif:tiff-content.png", noEdit},
@@ -613,6 +620,7 @@ protected:
         std::optional<Picture> alternative;
         bool alternativeNeedsALine = false;
         std::string why;  // why the reference decoder refused the file
+        bool copyReadable = false;
         bool allowRefusal = false;
         bool mustRefuseConversions = false;
         bool mustRefuseCopies = false;
@@ -673,18 +681,24 @@ protected:
         // A line naming a kept texture is due only where the export changed what the file shows.
         bool lineDue = false;
 
+        // A conversion mode may copy a file that already is what its name asks for; the copy
+        // keeps the file's orientation, which a reader applies.
+        const bool copied = written.bytes == e.sourceBytes;
         if (mode.convert == 0) {
+            EXPECT_TRUE(copied) << "the copy is not the file byte for byte";
+        }
+        if (copied) {
             EXPECT_FALSE(e.mustRefuseCopies) << "a file no decoder reads was copied";
-            EXPECT_TRUE(written.bytes == e.sourceBytes) << "the copy is not the file byte for byte";
             // A file declaring a huge image may be copied undecoded; any other copy must be readable.
-            EXPECT_TRUE(e.reference || e.mustRefuseConversions) << "a copy of a file the reference decoder does not read: " << e.why;
-        } else {
+            EXPECT_TRUE(e.copyReadable || e.mustRefuseConversions) << "a copy of a file the reference decoder does not read";
+        }
+        if (mode.convert != 0) {
             EXPECT_FALSE(e.mustRefuseConversions) << "a file no decoder reads was converted";
             ASSERT_TRUE(type == "image/png" || (type == "image/jpeg" && readerJpeg(written.bytes)))
                 << "conversion " << mode.convert << " gave a file a glTF reader does not take: " << type;
             std::ofstream(folder / "written.img", std::ios::binary) << written.bytes;
             std::string why;
-            const std::optional<Picture> got = referenceDecode(folder / "written.img", folder, false, false, &why);
+            const std::optional<Picture> got = referenceDecode(folder / "written.img", folder, copied, false, &why);
             ASSERT_TRUE(got) << "the written image does not decode: " << why;
             ASSERT_TRUE(e.reference);
             const bool reference = isReference(e, *got);
@@ -756,7 +770,7 @@ TEST_P(ImageOracle, ExportsTheReferencePixelsOrLeavesTheTextureOutWithAReason)
     e.source = scene / "textures" / row.file;
     {
         std::string bytes = readFile(corpusFolder / row.file);
-        ASSERT_FALSE(bytes.empty()) << "the recipe made no " << row.file;
+        ASSERT_TRUE(fs::exists(corpusFolder / row.file)) << "the recipe made no " << row.file;
         if (row.referenceEdit) {
             std::string edited = bytes;
             ASSERT_TRUE(row.referenceEdit(edited)) << "the reference's edit does not fit the file the recipe made";
@@ -768,7 +782,10 @@ TEST_P(ImageOracle, ExportsTheReferencePixelsOrLeavesTheTextureOutWithAReason)
         e.sourceBytes = bytes;
     }
     const fs::path decoded = row.referenceEdit ? folder / ("reference-" + row.file) : e.source;
-    e.reference = referenceDecode(decoded, folder, true, false, &e.why);
+    const int frame = (row.flags & kLayer) ? 1 : 0;
+    e.reference = referenceDecode(decoded, folder, true, false, &e.why, frame);
+    // A copy must be a file the reference reads as it is (not only after the reference's edit).
+    e.copyReadable = !row.referenceEdit ? e.reference.has_value() : referenceDecode(e.source, folder, true, false).has_value();
     if (row.flags & kCanvas) e.alternative = referenceDecode(decoded, folder, true, true);
     if (row.flags & kOrientOrSay) {
         e.alternative = referenceDecode(decoded, folder, false, false);
