@@ -77,13 +77,16 @@ constexpr Budget kBudget = kSanitized ? Budget{12.0, 768} : Budget{1.0, 128};
 // A runaway export is killed here, well past the budget, so that the row fails instead of hanging.
 constexpr double kKillAfterSeconds = kSanitized ? 240 : 60;
 
-// The largest sample difference (colour weighted by the reference's alpha) and mean difference
-// that JPEG coding at the exporter's quality adds to a picture (most at the checker's edges and
-// in dithered palette images), and the mean a preview (a shrunken copy, written as JPEG at a low
-// quality) may differ from the reference shrunk by area averaging. A flipped, shifted, darkened
-// or channel-swapped picture differs by several times as much.
-constexpr double kJpegWorst = 80;
-constexpr double kJpegMean = 10.0;
+// JPEG coding moves single samples far at sharp edges and in noise (a garbled file's pixels), but
+// keeps the average of every small block: a JPEG result is compared in blocks of 4 x 4 pixels,
+// with the largest and the mean difference (colour weighted by the reference's alpha) that
+// coding at the exporter's quality leaves there. A preview (a shrunken copy, written as JPEG at
+// a low quality) may differ from the reference shrunk by area averaging by kPreviewMean on
+// average. A flipped, shifted, darkened or channel-swapped picture differs by several times as
+// much.
+constexpr int kJpegBlock = 4;
+constexpr double kJpegBlockWorst = 32;
+constexpr double kJpegBlockMean = 4.0;
 constexpr double kPreviewMean = 20.0;
 
 bool longRun()
@@ -544,7 +547,7 @@ std::vector<Row> corpus()
         if (row.expect != Expect::Keep || (row.flags & kNoDamage)) continue;
         for (int variant = 0; variant < 2; ++variant) {
             Row d = row;
-            d.name = row.name + (variant ? " garbled" : " cut");
+            d.name = row.name + (variant ? " garbled at half" : " cut to 70 percent");
             d.file = (variant ? "garbled-" : "cut-") + row.file;
             d.recipe = row.recipe + " && mv " + shellQuote(row.file) + " " + shellQuote(d.file);
             const auto first = row.edit;
@@ -707,9 +710,16 @@ protected:
             ASSERT_EQ(got->width, want.width) << (reference ? "" : "(the alternative reading)");
             ASSERT_EQ(got->height, want.height);
             const bool png = type == "image/png";
-            const Difference d = compare(want, *got, png);
-            const double worst = row.sourceError + (png ? 0 : kJpegWorst);
-            const double mean = png ? row.sourceError : row.sourceError / 2.0 + kJpegMean;
+            const auto blocks = [](const Picture& p) {
+                return shrink(p, (p.width + kJpegBlock - 1) / kJpegBlock, (p.height + kJpegBlock - 1) / kJpegBlock);
+            };
+            // A JPEG has no alpha: its pixels are averaged with the reference's alpha as weights,
+            // as the colour a transparent pixel is given counts for nothing.
+            Picture weighted = *got;
+            for (size_t i = 3; i < weighted.rgba.size(); i += 4) weighted.rgba[i] = want.rgba[i];
+            const Difference d = png ? compare(want, *got, true) : compare(blocks(want), blocks(weighted), false);
+            const double worst = row.sourceError + (png ? 0 : kJpegBlockWorst);
+            const double mean = png ? row.sourceError : row.sourceError / 2.0 + kJpegBlockMean;
             EXPECT_LE(d.worst, worst) << "pixels differ from the reference at " << d.where;
             EXPECT_LE(d.mean, mean) << "pixels differ from the reference on average";
         }
