@@ -37,8 +37,9 @@ DecodeOutcome decodeImageFile(const std::string& path, Image& image, std::string
 // The MIME type of the file's content when it is a whole image of a format this layer recognises
 // ("image/png", "image/jpeg", "image/bmp", "image/gif", "image/tiff", "image/tga",
 // "image/vnd.adobe.photoshop"), as the checks made before decoding find it; empty for anything
-// else. Nothing is decoded, so an image no decoder here reads (an arithmetic-coded JPEG, a
-// run-length BMP, a grey PSD) is still recognised, whatever the file's name says.
+// else. Nothing but a TIFF is decoded (libtiff must read it whole), so an image no decoder here
+// reads (an arithmetic-coded JPEG, a run-length BMP, a grey PSD) is still recognised, whatever
+// the file's name says.
 std::string completeImageTypeOf(const std::string& path);
 
 // True when completeImageTypeOf gives exactly this MIME type.

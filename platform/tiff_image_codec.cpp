@@ -34,26 +34,28 @@ struct TiffMessages {
     std::string first;  // the first error, or the decode warning that counted as one
 };
 
-void keepFirst(TiffMessages& messages, const char* module, const char* format, va_list arguments) {
+// Some codecs name the file where others name themselves; the file is named by the caller.
+void keepFirst(TiffMessages& messages, TIFF* tiff, const char* module, const char* format, va_list arguments) {
     if (!messages.first.empty()) return;
     char text[512] = {};
     std::vsnprintf(text, sizeof text, format, arguments);
-    messages.first = (module && *module ? std::string(module) + ": " : std::string()) + text;
+    const bool named = module && *module && !(tiff && std::strcmp(module, TIFFFileName(tiff)) == 0);
+    messages.first = (named ? std::string(module) + ": " : std::string()) + text;
 }
 
-int noteTiffError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+int noteTiffError(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
     if (!messages) return 1;
     if (messages->readingPixels) messages->decodeError = true;
-    keepFirst(*messages, module, format, arguments);
+    keepFirst(*messages, tiff, module, format, arguments);
     return 1;
 }
 
-int noteTiffWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+int noteTiffWarning(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
     auto* messages = static_cast<TiffMessages*>(user);
     if (messages && messages->readingPixels && !(module && std::strncmp(module, "LZW", 3) == 0)) {
         messages->decodeError = true;
-        keepFirst(*messages, module, format, arguments);
+        keepFirst(*messages, tiff, module, format, arguments);
     }
     return 1;
 }
@@ -480,55 +482,54 @@ bool readStripRows(OpenTiff& open, const SampleLayout& layout, const RowTarget& 
     return true;
 }
 
-// Tiles are read a tile at a time, a row of tiles making a band of the image's rows.
+// Tiles are read a tile at a time, a row of tiles making a band of the image's rows. A large
+// tile is first decoded as far as its first row, and room for whole tiles is made only once one
+// has: a tile that fails at once must not cost the memory of all the rows it claims.
+constexpr std::uint64_t kTileTriedFirstBytes = std::uint64_t(16) << 20;
+
 bool readTiles(TIFF* tiff, uint32_t width, uint32_t height, const SampleLayout& layout, const RowTarget& target,
                TiffMessages& messages) {
     const int used = layout.inks + (layout.alpha != Alpha::None ? 1 : 0);
     const std::size_t rowBytes = std::size_t(width) * layout.channels();
     const int planesRead = layout.planar ? used : 1;
-    const bool tiled = TIFFIsTiled(tiff);
-    uint32_t blockWidth = width, blockHeight = height;
-    std::uint64_t blockRowBytes = 0;
-    if (tiled) {
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight);
-        blockRowBytes = TIFFTileRowSize64(tiff);
-    } else {
-        // A strip never runs past the last row; a tile is always whole, past the edges too.
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &blockHeight);
-        blockHeight = std::min(blockHeight, height);
-        blockRowBytes = TIFFScanlineSize64(tiff);
-    }
-    if (blockWidth == 0 || blockHeight == 0 || blockRowBytes == 0) return false;
-    const std::uint64_t blockBytes = blockRowBytes * blockHeight;
-    std::vector<std::unique_ptr<uint8_t[]>> buffers;
-    for (int p = 0; p < planesRead; ++p) {
-        buffers.push_back(uninitialised<uint8_t>(blockBytes));
-        if (!buffers.back()) return false;
-    }
-    messages.readingPixels = true;
+    uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    const std::uint64_t tileRowBytes = TIFFTileRowSize64(tiff);
+    // A tile is always whole, past the image's edges too.
+    const std::uint64_t tileBytes = tileRowBytes * tileHeight;
+    if (tileWidth == 0 || tileHeight == 0 || tileRowBytes == 0) return false;
+    std::vector<std::unique_ptr<uint8_t[]>> buffers(planesRead);
+    std::vector<uint8_t> firstRow(tileBytes > kTileTriedFirstBytes ? static_cast<std::size_t>(tileRowBytes) : 0);
     DecodedBlock blocks[5];
     std::size_t first[5] = {};
     for (int s = 0; s < used; ++s) {
-        blocks[s].data = buffers[layout.planar ? s : 0].get();
-        blocks[s].rowBytes = static_cast<std::size_t>(blockRowBytes);
+        blocks[s].rowBytes = static_cast<std::size_t>(tileRowBytes);
         blocks[s].step = layout.planar ? 1 : layout.samples;
         first[s] = layout.planar ? 0 : s;
     }
-    for (uint32_t top = 0; top < height; top += blockHeight) {
-        const uint32_t rows = std::min(blockHeight, height - top);
+    messages.readingPixels = true;
+    for (uint32_t top = 0; top < height; top += tileHeight) {
+        const uint32_t rows = std::min(tileHeight, height - top);
         uint8_t* band = nullptr;  // asked for once there is something to put into it
-        for (uint32_t left = 0; left < width; left += blockWidth) {
-            const uint32_t columns = std::min(blockWidth, width - left);
+        for (uint32_t left = 0; left < width; left += tileWidth) {
+            const uint32_t columns = std::min(tileWidth, width - left);
             for (int p = 0; p < planesRead; ++p) {
-                const uint16_t plane = static_cast<uint16_t>(layout.planar ? p : 0);
-                const tmsize_t expected = static_cast<tmsize_t>(tiled ? blockBytes : blockRowBytes * rows);
-                const tmsize_t got =
-                    tiled ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane), buffers[p].get(), expected)
-                          : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane), buffers[p].get(), expected);
-                if (got != expected || messages.decodeError) return false;
+                const uint32_t tile = TIFFComputeTile(tiff, left, top, 0, static_cast<uint16_t>(layout.planar ? p : 0));
+                if (!firstRow.empty() &&
+                    (TIFFReadEncodedTile(tiff, tile, firstRow.data(), static_cast<tmsize_t>(firstRow.size())) !=
+                         static_cast<tmsize_t>(firstRow.size()) ||
+                     messages.decodeError)) {
+                    return false;
+                }
+                if (!buffers[p] && !(buffers[p] = uninitialised<uint8_t>(tileBytes))) return false;
+                const tmsize_t expected = static_cast<tmsize_t>(tileBytes);
+                if (TIFFReadEncodedTile(tiff, tile, buffers[p].get(), expected) != expected || messages.decodeError) {
+                    return false;
+                }
             }
             if (!band && !(band = target(top, rows))) return false;
+            for (int s = 0; s < used; ++s) blocks[s].data = buffers[layout.planar ? s : 0].get();
             convertSamples(layout, blocks, first, columns, rows, band + std::size_t(left) * layout.channels(), rowBytes);
         }
     }

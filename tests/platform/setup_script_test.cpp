@@ -90,8 +90,7 @@ TEST_P(SetupScript, InstallsOnlyWhatIsMissingAndReportsFailures) {
 const std::string kInstalling =
     "setup: installing g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libglm-dev "
     "picojson-dev libstb-dev libdraco-dev draco libtiff-dev libsimdjson-dev "
-    "imagemagick libtiff-tools netpbm libjpeg-turbo-progs libimage-exiftool-perl gifsicle python3-pil
-";
+    "imagemagick libtiff-tools netpbm libjpeg-turbo-progs libimage-exiftool-perl gifsicle python3-pil\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SetupScript,

@@ -290,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, DamagedTiff, ::testing::ValuesIn(kDamagedRows)
 // --- Files that claim far more pixels than they hold ------------------------------------------
 
 // A file whose header declares a width x height image of the given layout, all in one strip
-// of `bytes` bytes of noise.
+// (or one tile) of `bytes` bytes of noise.
 void writeClaimingTiff(const std::string& path, uint32_t width, uint32_t height, uint16_t samples, uint16_t bits,
-                       uint16_t photometric, uint16_t compression, std::size_t bytes) {
+                       uint16_t photometric, uint16_t compression, std::size_t bytes, bool tiled) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
@@ -302,11 +302,18 @@ void writeClaimingTiff(const std::string& path, uint32_t width, uint32_t height,
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, height);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    }
     std::vector<unsigned char> noise(bytes);
     std::mt19937 random(14);
     for (unsigned char& b : noise) b = static_cast<unsigned char>(random());
-    ASSERT_EQ(TIFFWriteRawStrip(tiff, 0, noise.data(), static_cast<tmsize_t>(bytes)), static_cast<tmsize_t>(bytes));
+    const tmsize_t written = tiled ? TIFFWriteRawTile(tiff, 0, noise.data(), static_cast<tmsize_t>(bytes))
+                                   : TIFFWriteRawStrip(tiff, 0, noise.data(), static_cast<tmsize_t>(bytes));
+    ASSERT_EQ(written, static_cast<tmsize_t>(bytes));
     TIFFClose(tiff);
 }
 
@@ -340,6 +347,7 @@ struct ClaimRow {
     uint32_t width, height;
     uint16_t samples, bits, photometric, compression;
     std::size_t bytes;
+    bool tiled = false;
 };
 
 class OversizedClaim : public TiffFiles, public ::testing::WithParamInterface<ClaimRow> {};
@@ -353,7 +361,7 @@ TEST_P(OversizedClaim, IsRefusedAtTheFirstBadCodeWithinBudget) {
     const ClaimRow& row = GetParam();
     const std::string path = folder / "claim.tif";
     ASSERT_NO_FATAL_FAILURE(writeClaimingTiff(path, row.width, row.height, row.samples, row.bits, row.photometric,
-                                              row.compression, row.bytes));
+                                              row.compression, row.bytes, row.tiled));
     ASSERT_TRUE(tiffHeaderSound(path)) << "the header passes its own checks; the data is what is wrong";
     const DecodeCost idle = decodeInChild("");
     const DecodeCost cost = decodeInChild(path);
@@ -373,6 +381,9 @@ const ClaimRow kClaimRows[] = {
     {"rgb lzw 16384 square in 200 KB", 16384, 16384, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 200000},
     {"ycbcr jpeg 16384 square in 70 KB", 16384, 16384, 3, 8, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 70000},
     {"rgb jpeg 16384 square in 70 KB", 16384, 16384, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 70000},
+    {"rgb lzw 16384 square in one tile of 200 KB", 16384, 16384, 3, 8, PHOTOMETRIC_RGB, COMPRESSION_LZW, 200000, true},
+    {"bilevel group 4 16384 square in one tile of 4 KB", 16384, 16384, 1, 1, PHOTOMETRIC_MINISWHITE,
+     COMPRESSION_CCITTFAX4, 4096, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, OversizedClaim, ::testing::ValuesIn(kClaimRows), tarnwick_test::RowNameOf());
