@@ -28,9 +28,18 @@ enum class DecodeOutcome {
     // A sound file of a kind that no decoder here reads (an arithmetic-coded JPEG, a grey
     // Photoshop file): other readers take it, so a byte copy may keep it.
     Unsupported,
+    // Decoded, but with pixels the file leaves undefined given a fixed colour (a PNG's palette
+    // indices past its palette): a conversion takes the pixels, while readers refuse the file as
+    // it is, so a byte copy of it must not be made.
+    Repaired,
     // Damaged, cut short, or no image a reader takes.
     Damaged,
 };
+
+// Whether there are pixels to convert.
+inline bool hasPixels(DecodeOutcome outcome) {
+    return outcome == DecodeOutcome::Decoded || outcome == DecodeOutcome::Repaired;
+}
 
 // The longest image file the decoders take: stb decodes from memory with an int length. The
 // largest uncompressed 8-bit RGBA image of the bounds above (1 GiB) fits in it.

@@ -61,10 +61,11 @@ DecodeOutcome damaged(std::string* reason, const char* why) {
 }
 
 // A palette PNG whose palette has fewer entries than its depth can index, with the palette
-// filled up with opaque black: stb keeps its palette in memory it never clears, and pixels
-// pointing past the file's entries would take whatever was there. Empty when nothing needs to
-// change. stb does not check chunk CRCs, so the new chunk's is left zero.
-std::vector<std::uint8_t> pngWithWholePalette(const std::vector<std::uint8_t>& bytes) {
+// filled up with entries of the one fill level (opaque): stb keeps its palette in memory it
+// never clears, and pixels pointing past the file's entries would take whatever was there.
+// Empty when nothing needs to change. stb does not check chunk CRCs, so the new chunk's is left
+// zero.
+std::vector<std::uint8_t> pngWithWholePalette(const std::vector<std::uint8_t>& bytes, std::uint8_t fill) {
     if (bytes.size() < 33 || bytes[25] != 3) return {};
     const std::uint32_t depth = bytes[24];
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return {};
@@ -81,7 +82,8 @@ std::vector<std::uint8_t> pngWithWholePalette(const std::vector<std::uint8_t>& b
             whole.insert(whole.end(), {'P', 'L', 'T', 'E'});
             whole.insert(whole.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
-            whole.resize(whole.size() + (newLength - length) + 4, 0);  // black entries, then the CRC
+            whole.resize(whole.size() + (newLength - length), fill);
+            whole.resize(whole.size() + 4, 0);  // the CRC
             whole.insert(whole.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 12 + length), bytes.end());
             return whole;
         }
@@ -161,8 +163,16 @@ DecodeOutcome decodeImageBytes(const std::vector<std::uint8_t>& bytes, Image& im
             break;
         }
         case ImageFormat::Png: {
-            const std::vector<std::uint8_t> whole = pngWithWholePalette(bytes);
-            outcome = decodeThroughStb(whole.empty() ? bytes : whole, format, decoded, reason);
+            const std::vector<std::uint8_t> black = pngWithWholePalette(bytes, 0);
+            outcome = decodeThroughStb(black.empty() ? bytes : black, format, decoded, reason);
+            if (outcome != DecodeOutcome::Decoded || black.empty()) break;
+            // Whether any pixel takes a filled entry: then it changes with the fill.
+            Image white;
+            if (decodeThroughStb(pngWithWholePalette(bytes, 255), format, white, nullptr) == DecodeOutcome::Decoded &&
+                white.pixels != decoded.pixels) {
+                if (reason) *reason = "some of its pixels point past the end of its palette";
+                outcome = DecodeOutcome::Repaired;
+            }
             break;
         }
         case ImageFormat::Jpeg:
@@ -179,14 +189,14 @@ DecodeOutcome decodeImageBytes(const std::vector<std::uint8_t>& bytes, Image& im
         case ImageFormat::Tga: outcome = decodeThroughStb(bytes, format, decoded, reason); break;
         default: outcome = damaged(reason, "its content is no image format that is decoded here"); break;
     }
-    if (outcome == DecodeOutcome::Decoded) image = std::move(decoded);
+    if (hasPixels(outcome)) image = std::move(decoded);
     return outcome;
 }
 
 bool decodeWithStb(const std::string& path, Image& image) {
     bool read = false;
     const std::vector<std::uint8_t> bytes = readWholeFile(path.c_str(), read);
-    return read && decodeImageBytes(bytes, image) == DecodeOutcome::Decoded;
+    return read && hasPixels(decodeImageBytes(bytes, image));
 }
 
 bool encodePng(const Image& image, std::vector<std::uint8_t>& bytes) {

@@ -15,14 +15,14 @@ namespace ovo::platform {
 // amendments:
 // - run-length coded BMP is read by decodeRunLengthBmp, PSD by decodePsd (4 channels);
 // - a GIF's first frame is decoded in its own size, wherever it lies on the logical screen;
-// - palette entries a PNG's indices point past are opaque black;
+// - palette entries a PNG's indices point past are opaque black (Repaired);
 // - a JPEG's pixels are turned as its EXIF orientation says.
 // Damaged when the bytes are cut short or damaged (see image_checks.h), of another format, or
 // of a size outside isSupportedImageSize or more than their data can hold; reason (when given)
 // then says why in a few words.
 DecodeOutcome decodeImageBytes(const std::vector<std::uint8_t>& bytes, Image& image, std::string* reason = nullptr);
 
-// decodeImageBytes on a file's bytes: true when decoded.
+// decodeImageBytes on a file's bytes: true when it gives pixels.
 bool decodeWithStb(const std::string& path, Image& image);
 
 // The checks made before stb decodes, on a file's bytes; width and height are set from the

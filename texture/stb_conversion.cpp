@@ -48,13 +48,13 @@ bool succeeded(WriteOutcome outcome) {
 
 bool convertImageFileStb(const std::string& source, const std::string& destination) {
     ovo::platform::Image image;
-    if (ovo::platform::decodeImageFile(source, image) != ovo::platform::DecodeOutcome::Decoded) return false;
+    if (!ovo::platform::hasPixels(ovo::platform::decodeImageFile(source, image))) return false;
     return succeeded(writeByExtension(image, destination, kConvertJpegQuality));
 }
 
 bool shrinkImageFile(const std::string& source, const std::string& destination, int limit, int target) {
     ovo::platform::Image image;
-    if (ovo::platform::decodeImageFile(source, image) != ovo::platform::DecodeOutcome::Decoded) return false;
+    if (!ovo::platform::hasPixels(ovo::platform::decodeImageFile(source, image))) return false;
     if (image.width <= limit && image.height <= limit) return false;
     if (target <= 0) return false;
 

@@ -70,24 +70,27 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
         const std::string type = ovo::platform::completeImageTypeOf(source);
         if (type.empty()) return fail("its content is not a complete image of a known type");
         const bool readersOnly = rule == CopyRule::ReaderFormatsOnly && isReaderExtension(destinationExtension);
-        if (readersOnly && !holdsReaderFormat(source, type, destinationExtension)) {
-            // Named as a glTF image but holding another format, or a JPEG of four components:
-            // written anew in the format its name gives.
+        // TIFF files are judged by the checks completeImageTypeOf makes.
+        ovo::platform::DecodeOutcome outcome = ovo::platform::DecodeOutcome::Unsupported;
+        std::string why;
+        if (type != "image/tiff") {
+            ovo::platform::Image image;
+            outcome = ovo::platform::decodeImageFile(source, image, &why);
+            if (outcome == ovo::platform::DecodeOutcome::Damaged) return fail("its image data cannot be decoded: " + why);
+        }
+        const bool readableAsItIs = outcome != ovo::platform::DecodeOutcome::Repaired;
+        if (readersOnly && (!readableAsItIs || !holdsReaderFormat(source, type, destinationExtension))) {
+            // Named as a glTF image but holding another format, a JPEG of four components, or a
+            // PNG readers refuse as it is: written anew in the format its name gives.
             if (convertImageFileStb(source, destination)) return true;
             ovo::platform::Image image;
-            return fail(ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded
+            return fail(ovo::platform::hasPixels(ovo::platform::decodeImageFile(source, image))
                             ? "it cannot be converted to " + destinationExtension
                             : "it is not a complete image of a kind that can be read");
         }
-        // TIFF files are judged by the checks completeImageTypeOf makes.
-        if (type != "image/tiff") {
-            ovo::platform::Image image;
-            std::string why;
-            const ovo::platform::DecodeOutcome outcome = ovo::platform::decodeImageFile(source, image, &why);
-            if (outcome == ovo::platform::DecodeOutcome::Damaged) return fail("its image data cannot be decoded: " + why);
-            if (readersOnly && outcome == ovo::platform::DecodeOutcome::Unsupported) {
-                return fail("it is an image that glTF readers do not decode and that cannot be converted: " + why);
-            }
+        if (!readableAsItIs) return fail("its image data cannot be decoded as it is: " + why);
+        if (readersOnly && outcome == ovo::platform::DecodeOutcome::Unsupported) {
+            return fail("it is an image that glTF readers do not decode and that cannot be converted: " + why);
         }
         if (!ovo::platform::copyFile(source, destination, existing == ExistingDestination::Keep)) {
             return fail("it cannot be copied");
@@ -98,7 +101,7 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
     if (imaging ? convertImageFileGdiplus(source, destination) : convertImageFileStb(source, destination)) return true;
     ovo::platform::Image image;
     return fail(ovo::platform::loadImageFile(source, image) ||
-                        (!imaging && ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded)
+                        (!imaging && ovo::platform::hasPixels(ovo::platform::decodeImageFile(source, image)))
                     ? "it cannot be converted to " + destinationExtension
                     : "it is not a complete image of a kind that can be read");
 }
@@ -106,7 +109,7 @@ bool convertTextureFile(const std::string& source, const std::string& destinatio
 bool loadConversionSource(const std::string& source, const std::string& destination, ovo::platform::Image& image) {
     return usesImagingRoute(source, destination)
                ? ovo::platform::loadImageFile(source, image)
-               : ovo::platform::decodeImageFile(source, image) == ovo::platform::DecodeOutcome::Decoded;
+               : ovo::platform::hasPixels(ovo::platform::decodeImageFile(source, image));
 }
 
 bool makePreloadTexture(const std::string& source, const std::string& destination, int limit, int target) {

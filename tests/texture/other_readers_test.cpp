@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <stb_image.h>
 #include <thread>
 
 using namespace test_images;
@@ -233,6 +232,9 @@ std::vector<GoodRow> goodRows() {
         good("png by netpbm", "netpbm.png", kRose + "ppm:- | pnmtopng > $S", all),
         // Pixels 4 to 7 point past the palette: libpng gives them black, ImageMagick refuses.
         good("png indices past the palette", "short.PNG", kShortPalettePng, {Mode::Png, Mode::Jpg}, Reader::LibPng),
+        // Named as what it is, but readers refuse it: converted all the same where readers are
+        // promised (a copy leaves it out, see below).
+        good("png indices past the palette named png", "short.png", kShortPalettePng, {Mode::Png}, Reader::LibPng),
         good("jpeg baseline", "photo.jpg", kRose + "-quality 90 $S", all, Reader::Magick, "", true),
         good("jpeg progressive", "prog.jpg", kRose + "ppm:- | cjpeg -progressive > $S", all, Reader::Magick, "", true),
         good("jpeg grey", "greyj.jpg", kRose + "ppm:- | cjpeg -grayscale > $S", all, Reader::Magick, "", true),
@@ -334,9 +336,10 @@ void checkGoodRow(const GoodRow& row, const std::string& folder) {
         }
         EXPECT_EQ(ovo::platform::imageTypeAnnouncedBy(result.path), mode == Mode::Jpg ? "image/jpeg" : "image/png");
         if (mode == Mode::Jpg) {
-            int w = 0, h = 0, components = 0;
-            EXPECT_TRUE(stbi_info(result.path.c_str(), &w, &h, &components));
-            EXPECT_TRUE(components == 1 || components == 3) << components << " components";
+            // A JPEG of one or three components, as glTF readers decode them (not CMYK).
+            const auto [code, space] =
+                tarnwick_test::runCommand(kConvert + " " + quoted(result.path) + " -format '%[colorspace]' info: 2>&1");
+            EXPECT_TRUE(space == "sRGB" || space == "Gray") << space;
         }
         const Decoded written = readWith(Reader::Magick, result.path);
         EXPECT_TRUE(written.ok) << written.error;
@@ -395,7 +398,7 @@ std::string little32s(std::uint32_t v) { return little16s(v & 0xFFFF) + little16
 std::string runLengthBomb(int bits, std::size_t streamBytes) {
     const unsigned colours = 1u << bits;
     std::string stream;
-    while (stream.size() + 4 < streamBytes) stream += std::string("\xff\x01", 2);
+    while (stream.size() + 2 < streamBytes) stream += std::string("\xff\x01", 2);
     stream += std::string("\x00\x01", 2);
     const std::uint32_t offset = 14 + 40 + 4 * colours;
     std::string bmp = "BM" + little32s(offset + std::uint32_t(stream.size())) + little32s(0) + little32s(offset);
@@ -506,14 +509,16 @@ TEST(OtherReaders, FilesNoReaderDecodesAreLeftOutWithTheirReasonInEveryMode) {
     TempFolder folder;
     const std::string out = folder / "out";
     fs::create_directories(out);
+    writeBytes(folder / "short_palette.py", kShortPaletteScript);
     const std::vector<Mode> all = {Mode::Copy, Mode::Png, Mode::Jpg, Mode::Preview};
     const std::vector<RefusedRow> rows = {
+        {"png indices past the palette, copied", "short.png", kShortPalettePng, nullptr, nullptr, {Mode::Copy}},
         {"psd with no channels", "none.psd", kBigRose + "$S", nullptr, [](std::string& b) { b[12] = b[13] = 0; }, all},
         {"png without image data", "empty.png", kBigRose + "png24:$S", nullptr, withoutPngChunk("IDAT"), all},
         {"png of colour type 5", "five.png", kBigRose + "png24:$S", nullptr, setByte(25, 5), all},
         {"jpeg without Huffman tables", "nohuff.jpg", kBigRose + "ppm:- | cjpeg > $S", nullptr, withoutHuffmanTables, all},
         {"tga of 7 bits a pixel", "seven.tga", kBigRose + "-type Grayscale $S", nullptr, setByte(16, 7), all},
-        {"rle4 bmp of 32768 x 8192 in 186 bytes", "rle4.bmp", "", [] { return runLengthBomb(4, 68); }, nullptr, all},
+        {"rle4 bmp of 32768 x 8192 in 246 bytes", "rle4.bmp", "", [] { return runLengthBomb(4, 128); }, nullptr, all},
         {"rle8 bmp of 32768 x 8192 in 1.2 KB", "rle8.bmp", "", [] { return runLengthBomb(8, 150); }, nullptr, all},
         {"gif screen of 16384 x 16384 padded with a comment", "screen.gif", "", gifScreenBomb, nullptr, all},
         {"psd of 32768 x 8192 with row counts 0", "rows.psd", "", psdRowCountBomb, nullptr, all},
