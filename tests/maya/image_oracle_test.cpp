@@ -6,13 +6,14 @@
 // every texture mode: plain glTF with conversion 0, 1 and 2, each with and without previews, and
 // binary glTF and VRM with conversion 0, 1 and 2. Each export, run as a child process, must stay
 // within the budget below and either
-//  - keep the texture: a copy byte for byte (conversion 0) that the reference decodes, labelled
-//    by its content; a conversion (1, 2) into a PNG or a 1- or 3-component JPEG whose pixels are
-//    the reference's (exact for PNG, within JPEG's error for JPEG; alpha, orientation and
-//    channels included), with a preview of the same picture where one is due; or
+//  - keep the texture: a copy byte for byte (conversion 0, or 1 and 2 where the file already is
+//    a PNG or JPEG of that name) that the reference decodes, labelled by its content; or a
+//    conversion into a PNG or a 1- or 3-component JPEG whose pixels are the reference's (exact
+//    for PNG, within JPEG's error for JPEG; alpha, orientation and channels included); with a
+//    preview of the same picture where one is due; or
 //  - leave it out with exactly one warning line naming the file and the reason.
 // Every document must pass the Khronos validator (copies of types other than PNG and JPEG get
-// its one error about their MIME type).
+// its one error about their MIME type, a copied CMYK JPEG the one about its data).
 //
 // The default run holds every variant of each format once and the damaged and hostile files;
 // TARNWICK_IMAGE_ORACLE=long adds a cut and a garbled copy of every good file and a name of
