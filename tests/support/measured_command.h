@@ -26,7 +26,10 @@ struct MeasuredRun {
     std::string output;      // standard output and standard error together
     double cpuSeconds = 0;   // user and system time
     double wallSeconds = 0;
-    long peakKiB = 0;        // peak resident set size
+    // Peak resident set size. The kernel counts the child from its fork, so this includes what
+    // the calling program held then (a few MiB for a test program, a few hundred under the
+    // address sanitizer): it overstates the command's own peak, never understates it.
+    long peakKiB = 0;
 };
 
 // Runs `words` (the program first, found by path) with `environment` added to this process's
